@@ -1,0 +1,45 @@
+// Screen forms and memory.
+#pragma once
+
+#include <cstdint>
+
+struct VIDEO_FORM {
+  int16_t x, y;
+  uint16_t w, h;
+  uint16_t bpr;
+  uint8_t* p;     // bpr * h pixel bytes, row 0 first
+  uint8_t* cmap;  // 768 bytes of 6-bit red, green, blue
+  uint16_t ix;
+};
+
+// Converter allocation: never returns null. When the heap cannot give the
+// block it prints "Sorry, bub, not available.\n" and ends with status 1.
+void* laskmem(long n);
+void freemem(void* p);
+VIDEO_FORM* alloc_big_screen(unsigned w, unsigned h);
+VIDEO_FORM* alloc_screen();
+void free_screen(VIDEO_FORM* form);
+void copy_form(const VIDEO_FORM* source, VIDEO_FORM* dest);
+
+// Player allocation: null after the "Out of memory!" alert.
+void* askmem(unsigned n);
+void gentle_freemem(void* p);
+// Follows a chain of records whose first field is the pointer to the next.
+void* chain_nth(void* first, int n);
+
+// The player's alerts, reached from the library through these hooks so that
+// the library knows nothing of the player's interface. The player sets them
+// at start-up; until then they print the message on the error stream.
+struct LIB_ALERTS {
+  void (*out_of_memory)();
+  void (*cant_find)(const char* name);
+  void (*truncated)(const char* name);
+  void (*not_fli)(const char* name);
+  void (*bad_frame)();
+  void (*mangled)(const char* name);
+};
+extern LIB_ALERTS lib_alerts;
+
+// Test hook: when set, the allocators behave as if the heap were exhausted
+// once this many further blocks have been handed out (-1: never).
+extern long lib_fail_alloc_after;

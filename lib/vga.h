@@ -1,0 +1,15 @@
+// Mode 13h display access: modes, DAC loading, retrace waits.
+#pragma once
+
+#include <cstdint>
+
+void initvga();   // mode 0x13, then display memory cleared to 0
+void termvga();   // text mode 3
+int dos_get_vmode();
+void dos_set_vmode(int mode);
+void jset_colors(int start, int count, const uint8_t* rgb);
+void cset_colors(const uint8_t* chunk_payload);
+void wait_vblank();
+void wait_novblank();
+// The 64000 bytes of display memory.
+uint8_t* vga_screen();

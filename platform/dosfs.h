@@ -1,0 +1,64 @@
+// The DOS view of the host's files.
+//
+// Drive C: is the host's root; "C:\HOME\ME\A.FLI", "\home\me\a.fli" and
+// "/home/me/a.fli" name one file. Names are matched without regard to case,
+// component by component: the exact name first, else the first entry in
+// byte order that matches ignoring case. A created file gets its last
+// component as given; the directories before it are found as above.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// The host path for a DOS name of an existing file or directory; false when
+// some component cannot be found.
+bool dosfs_resolve(const char* dosname, std::string* hostpath);
+// The host path under which a file of this DOS name is created: directories
+// resolved as above, the last component as given. False when a directory is
+// missing.
+bool dosfs_resolve_create(const char* dosname, std::string* hostpath);
+
+// Handle-based file access (what INT 21h 3Ch..42h gave). Handles are never
+// 0, which means "no file". Results: handle or 0; bytes moved or -1; the new
+// position or -1.
+int dosfs_create(const char* dosname);
+int dosfs_open(const char* dosname, int mode);  // 0 read, 1 write, 2 both
+void dosfs_close(int handle);
+long dosfs_read(int handle, void* buffer, unsigned long count);
+long dosfs_write(int handle, const void* buffer, unsigned long count);
+long dosfs_seek(int handle, long offset, int whence);  // 0 start, 1 current, 2 end
+
+// Stream access. Mode "r" or "rt" reads text: CR LF arrives as LF and a
+// Ctrl-Z ends the file. "rb" reads raw bytes. "w"/"wt"/"wb" create or empty
+// the file. The stream is an ordinary FILE*: fgets, fgetc, fread, rewind,
+// fseek and fclose work on it (text streams seek only to 0).
+FILE* dosfs_fopen(const char* dosname, const char* mode);
+
+bool dosfs_exists(const char* dosname);
+bool dosfs_remove(const char* dosname);
+
+// The last component of a name, after the last "/" or "\" (and after a
+// drive letter): the part that DOS rules about "." look at.
+const char* dosfs_last_component(const char* name);
+
+// Current drive and directory. The drive is always C: (2, counting A: as 0).
+int dosfs_get_drive();
+bool dosfs_set_drive(int drive);
+// The current directory of C: in DOS form without drive and leading "\":
+// "HOME\ME" for /home/me (letters as on the disk, separators "\").
+std::string dosfs_get_dir();
+bool dosfs_set_dir(const char* dosdir);
+
+// Find first / find next over a pattern with "*" and "?" (matched ignoring
+// case). Attribute 0x10 marks directories.
+struct DOS_FIND {
+  char name[256];
+  uint8_t attrib;
+  uint32_t size;
+  // private to dosfs
+  void* impl;
+};
+bool dosfs_find_first(const char* pattern, int attrib, DOS_FIND* f);
+bool dosfs_find_next(DOS_FIND* f);
+void dosfs_find_close(DOS_FIND* f);

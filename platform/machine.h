@@ -1,0 +1,72 @@
+// The machine the two programs run on: what DOS, the BIOS, the VGA, the
+// mouse driver and the timer chip gave them, and nothing more.
+//
+// Two backends implement this interface: platform/sdl (a real window, for
+// people) and platform/headless (virtual clock, scripted input, captures of
+// every present, for tests). The programs link the SDL one, tests the
+// headless one. Nothing outside platform/ includes an SDL or POSIX header.
+#pragma once
+
+#include <cstdint>
+
+// ---- Video mode (BIOS INT 10h, functions 00h and 0Fh) ----
+// Mode 0x13 opens the display (a window); it fails, leaving the mode as it
+// was, when no display can be opened. Mode 3 closes it again.
+bool mach_set_video_mode(int mode);
+int mach_get_video_mode();
+
+// ---- Video memory: 64000 bytes, row 0 first (segment A000h) ----
+uint8_t* mach_video_memory();
+
+// ---- I/O ports: DAC 3C8h (write index), 3C9h (data, auto-increment),
+// 3C7h (read index), status 3DAh (bit 3 = vertical retrace). Other ports
+// read as 0xFF and ignore writes.
+void mach_port_out(uint16_t port, uint8_t value);
+uint8_t mach_port_in(uint16_t port);
+// The 768 bytes of 6-bit DAC levels as they stand.
+const uint8_t* mach_dac();
+
+// ---- Vertical retrace of the 70.086 Hz display clock ----
+bool mach_in_retrace();
+void mach_wait_retrace();     // returns as soon as the display is in retrace
+void mach_wait_no_retrace();  // returns as soon as it is not
+
+// ---- Keyboard (BIOS INT 16h) ----
+// Key words: scan code in the high byte, character in the low byte.
+bool mach_key_waiting(uint16_t* key);  // 01h: key is left in the buffer
+uint16_t mach_key_read();              // 00h: waits for a key
+uint16_t mach_shift_flags();           // 02h: bit0 RShift, bit1 LShift, bit2 Ctrl, bit3 Alt
+
+// ---- Mouse driver (INT 33h) ----
+bool mach_mouse_reset();               // 00h: true when a mouse is there
+uint16_t mach_mouse_buttons();         // 03h: bit0 left, bit1 right
+void mach_mouse_motion(int16_t* dx, int16_t* dy);  // 0Bh: mickeys since last call
+
+// ---- Clock ----
+// Timer channel 0 divisor (65536 is the BIOS rate of 18.2 Hz); ticks are
+// counted from program start at the programmed rate and never drift.
+void mach_set_timer_divisor(uint32_t divisor);
+uint32_t mach_timer_ticks();
+void mach_wait_ticks_until(uint32_t tick);  // sleeps until the count reaches tick
+uint64_t mach_micros();                     // microseconds since start
+
+// ---- Calendar and equipment ----
+void mach_time_of_day(int* hour, int* minute, int* second, int* hundredths);
+uint16_t mach_equipment_word();  // INT 11h: no floppies on this host
+
+// ---- Waiting and presenting ----
+// Sleep until the next input event, timer tick or retrace edge, whichever
+// comes first. Polling loops that found nothing call it.
+void mach_idle();
+// Show video memory through the DAC now (at most once per retrace period
+// in the window; every call is a capture in the headless machine).
+void mach_present();
+
+// ---- Leaving ----
+// A window close, SIGINT or SIGTERM asks the program to leave: the handler
+// set here is called (once) from the next machine call of the program's own
+// flow of control. Without a handler the machine exits with status 0.
+void mach_on_quit(void (*handler)());
+bool mach_quit_requested();
+// Close the window and end the process with the status.
+[[noreturn]] void mach_exit(int status);

@@ -1,0 +1,33 @@
+// The player's run state and its way in and out.
+#pragma once
+
+#include <cstdint>
+
+#include "lib/fli.h"
+#include "lib/misc.h"
+
+extern VIDEO_FORM display_form;  // the screen itself; cmap is startup_palette
+extern VIDEO_FORM back_form;     // 64000 bytes out of sight
+extern uint8_t startup_palette[768];
+extern const uint8_t fixed_colours_low[15 * 3];
+extern const uint8_t fixed_colours_high[8 * 3];
+
+extern char current_name[81];
+extern int anim_open;
+extern int anim_handle;
+extern int picture_loaded;
+extern FLI_HEAD fli_header;
+extern int16_t file_speed;
+extern int16_t frame_number;
+extern int stop_enabled;
+extern int exit_to_dos;
+extern int script_abort;
+
+int reelvu_main(int argc, char** argv);  // never returns: leaves through exit_player
+int init_system();
+void restore_system();
+[[noreturn]] void exit_player();
+int play_command_line(int argc, char** argv);
+[[noreturn]] void player_loop();
+void clear_player();
+void set_fixed_colours();

@@ -1,0 +1,3 @@
+#include "player/core/player.h"
+
+int main(int argc, char** argv) { return reelvu_main(argc, argv); }

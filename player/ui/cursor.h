@@ -1,0 +1,20 @@
+// The player's own mouse cursor and its wait loops.
+#pragma once
+
+extern int cursor_shown;
+extern int input_held;
+
+void show_cursor();
+void hide_cursor();
+void save_under_cursor();
+void restore_under_cursor();
+void draw_cursor();
+void unget_input();
+void wait_retrace();
+void wait_input();
+void wait_input_for(int n);
+void wait_left_up();
+void wait_click_or_key();
+void read_buttons();
+int hold_delay(int t);
+void repeat_while_held(void (*fn)());

@@ -1,0 +1,30 @@
+// Drawing primitives, the 6 x 6 interface font and the interface colours.
+#pragma once
+
+#include <cstdint>
+
+enum { UI_BLACK, UI_DARK, UI_GREY, UI_LIGHT, UI_RED };
+extern uint8_t ui_colours[5];
+extern const uint8_t ui_rgb[15];
+extern int ui_colours_reserved;
+extern const uint8_t ui_font_bits[6 * 192];
+
+typedef void (*BLITTER)(int w, int h, int sx, int sy, const uint8_t* bits, int bits_bpr, int dx,
+                        int dy, uint8_t* dst, int dst_bpr, int fg, int bg);
+
+void blit_rect(int w, int h, int sx, int sy, const uint8_t* src, int src_bpr, int dx, int dy,
+               uint8_t* dst, int dst_bpr);
+void expand_bits(int w, int h, int sx, int sy, const uint8_t* bits, int bits_bpr, int dx, int dy,
+                 uint8_t* dst, int dst_bpr, int fg, int bg);
+void stencil_bits(int w, int h, int sx, int sy, const uint8_t* bits, int bits_bpr, int dx, int dy,
+                  uint8_t* dst, int dst_bpr, int fg, int bg);
+void xor_box(uint8_t* screen, int x, int y, int w, int h, int colour);
+void fill_box(uint8_t* screen, int x, int y, int w, int h, int colour);
+void hline(uint8_t* screen, int x, int y, int w, int colour);
+void vline(uint8_t* screen, int x, int y, int h, int colour);
+void put_dot(uint8_t* screen, int x, int y, int colour);
+void frame_box(int colour, int x0, int y0, int x1, int y1);
+int closest_colour(const uint8_t* rgb, const uint8_t* cmap, int count);
+void draw_text(char* text, int x, int y, int fg, BLITTER blitter, int bg);
+void find_ui_colours();
+void restore_ui_colours();

@@ -1,0 +1,4 @@
+// Placeholder: no samples of this kind yet.
+#include "tools/mksamples/mksamples.h"
+
+bool write_picture_samples(const std::string&) { return true; }
