@@ -1,0 +1,435 @@
+// The DOS view of the host's files: drive C: is the root, names match
+// without regard to case, text streams read CR LF as LF and stop at Ctrl-Z.
+#include "platform/dosfs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <vector>
+
+namespace {
+
+std::set<int> open_handles;
+
+bool same_ignoring_case(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); i++) {
+    unsigned char x = (unsigned char)a[i], y = (unsigned char)b[i];
+    if (x >= 'a' && x <= 'z') x = x - 'a' + 'A';
+    if (y >= 'a' && y <= 'z') y = y - 'a' + 'A';
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool path_exists(const std::string& p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0;
+}
+
+bool is_directory(const std::string& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::vector<std::string> list_dir(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return names;
+  while (struct dirent* e = ::readdir(d)) names.emplace_back(e->d_name);
+  ::closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Splits a DOS or host name into its start ("/" or "") and components.
+// A drive letter other than C: cannot be resolved.
+bool split_name(const char* dosname, std::string* start, std::vector<std::string>* parts) {
+  if (!dosname) return false;
+  std::string s(dosname);
+  if (s.size() >= 2 && s[1] == ':' &&
+      ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'))) {
+    if (s[0] != 'C' && s[0] != 'c') return false;
+    s.erase(0, 2);
+  }
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  start->clear();
+  if (!s.empty() && s[0] == '/') start->push_back('/');
+  parts->clear();
+  size_t i = 0;
+  while (i <= s.size()) {
+    size_t j = s.find('/', i);
+    if (j == std::string::npos) j = s.size();
+    if (j > i) parts->push_back(s.substr(i, j - i));
+    i = j + 1;
+  }
+  return true;
+}
+
+std::string join(const std::string& base, const std::string& name) {
+  if (base.empty()) return name;
+  if (base == "/") return "/" + name;
+  return base + "/" + name;
+}
+
+// The entry of dir that stands for name: the exact name first, else the
+// first in byte order that matches ignoring case.
+bool find_component(const std::string& dir, const std::string& name, std::string* found) {
+  if (name == "." || name == "..") {
+    *found = name;
+    return true;
+  }
+  if (path_exists(join(dir, name))) {
+    *found = name;
+    return true;
+  }
+  for (const std::string& e : list_dir(dir)) {
+    if (same_ignoring_case(e, name)) {
+      *found = e;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool resolve_parts(const std::string& start, const std::vector<std::string>& parts, size_t count,
+                   std::string* out) {
+  std::string cur = start;
+  for (size_t i = 0; i < count; i++) {
+    std::string e;
+    if (!find_component(cur, parts[i], &e)) return false;
+    cur = join(cur, e);
+  }
+  *out = cur.empty() ? "." : cur;
+  return true;
+}
+
+int register_fd(int fd) {
+  if (fd < 0) return 0;
+  if (fd < 3) {
+    // Handle 0 means "no file"; keep the standard streams' numbers free too.
+    int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    ::close(fd);
+    if (moved < 0) return 0;
+    fd = moved;
+  }
+  open_handles.insert(fd);
+  return fd;
+}
+
+// ---- Text-mode reading through a cookie stream ----
+struct TextCookie {
+  int fd;
+  bool ended;       // a Ctrl-Z or the end of the file was met
+  long pos;         // bytes handed out so far
+  size_t have, at;  // raw bytes buffered and the next one to look at
+  char raw[4096];
+};
+
+// The next raw byte, or -1 at the end of the file.
+int raw_byte(TextCookie* t) {
+  if (t->at == t->have) {
+    ssize_t n;
+    do n = ::read(t->fd, t->raw, sizeof t->raw);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) return -1;
+    t->have = size_t(n);
+    t->at = 0;
+  }
+  return (unsigned char)t->raw[t->at++];
+}
+
+ssize_t text_read(void* c, char* buf, size_t size) {
+  TextCookie* t = static_cast<TextCookie*>(c);
+  size_t out = 0;
+  while (out < size && !t->ended) {
+    int ch = raw_byte(t);
+    if (ch < 0 || ch == 0x1A) {
+      t->ended = true;
+      break;
+    }
+    if (ch == '\r') {
+      // CR LF arrives as LF; a CR on its own stays.
+      int next = raw_byte(t);
+      if (next == '\n') {
+        ch = '\n';
+      } else if (next >= 0) {
+        t->at--;
+      }
+    }
+    buf[out++] = char(ch);
+  }
+  t->pos += long(out);
+  return ssize_t(out);
+}
+
+int text_seek(void* c, off64_t* offset, int whence) {
+  TextCookie* t = static_cast<TextCookie*>(c);
+  if (whence == SEEK_CUR && *offset == 0) {
+    *offset = t->pos;
+    return 0;
+  }
+  if (whence == SEEK_SET && *offset == 0) {
+    if (::lseek(t->fd, 0, SEEK_SET) < 0) return -1;
+    t->ended = false;
+    t->pos = 0;
+    t->have = t->at = 0;
+    return 0;
+  }
+  return -1;
+}
+
+int text_close(void* c) {
+  TextCookie* t = static_cast<TextCookie*>(c);
+  int r = ::close(t->fd);
+  delete t;
+  return r;
+}
+
+bool wildcard_match(const char* pat, const char* name) {
+  // "*" and "?" ignoring case; "*.*" also matches names without a dot.
+  if (std::strcmp(pat, "*.*") == 0) return true;
+  const char *p = pat, *n = name, *star = nullptr, *resume = nullptr;
+  auto up = [](unsigned char ch) { return (ch >= 'a' && ch <= 'z') ? ch - 'a' + 'A' : ch; };
+  while (*n) {
+    if (*p == '*') {
+      star = p++;
+      resume = n;
+    } else if (*p == '?' || (*p && up((unsigned char)*p) == up((unsigned char)*n))) {
+      p++;
+      n++;
+    } else if (star) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (*p == '*') p++;
+  // "NAME.*" matches "NAME" too, as on DOS.
+  if (p[0] == '.' && p[1] == '*' && p[2] == 0) return true;
+  return *p == 0;
+}
+
+bool is_root(const std::string& dir) {
+  struct stat a, b;
+  return ::stat(dir.c_str(), &a) == 0 && ::stat("/", &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
+struct FindState {
+  std::vector<std::string> names;
+  std::string dir;
+  std::string pattern;
+  int attrib;
+  size_t next;
+};
+
+bool find_fill(DOS_FIND* f) {
+  FindState* s = static_cast<FindState*>(f->impl);
+  while (s->next < s->names.size()) {
+    const std::string& n = s->names[s->next++];
+    if (!wildcard_match(s->pattern.c_str(), n.c_str())) continue;
+    std::string full = join(s->dir, n);
+    struct stat st;
+    if (::stat(full.c_str(), &st) != 0) continue;
+    bool dir = S_ISDIR(st.st_mode);
+    if (dir && !(s->attrib & 0x10)) continue;
+    if (!dir && !S_ISREG(st.st_mode)) continue;
+    if (n == "." || (n == ".." && is_root(s->dir))) continue;
+    std::snprintf(f->name, sizeof f->name, "%s", n.c_str());
+    f->attrib = dir ? 0x10 : 0x20;
+    f->size = dir ? 0 : uint32_t(st.st_size);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool dosfs_resolve(const char* dosname, std::string* hostpath) {
+  std::string start;
+  std::vector<std::string> parts;
+  if (!split_name(dosname, &start, &parts)) return false;
+  if (parts.empty() && start.empty()) return false;
+  return resolve_parts(start, parts, parts.size(), hostpath);
+}
+
+bool dosfs_resolve_create(const char* dosname, std::string* hostpath) {
+  std::string start;
+  std::vector<std::string> parts;
+  if (!split_name(dosname, &start, &parts) || parts.empty()) return false;
+  std::string dir;
+  if (!resolve_parts(start, parts, parts.size() - 1, &dir)) return false;
+  if (parts.size() == 1 && start.empty()) {
+    *hostpath = parts.back();
+  } else {
+    std::string base = parts.size() == 1 ? start : dir;
+    *hostpath = join(base, parts.back());
+  }
+  return true;
+}
+
+int dosfs_create(const char* dosname) {
+  std::string p;
+  if (!dosfs_resolve_create(dosname, &p)) return 0;
+  // An existing file of another letter case is the same DOS file.
+  std::string existing;
+  if (dosfs_resolve(dosname, &existing) && !is_directory(existing)) p = existing;
+  return register_fd(::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+}
+
+int dosfs_open(const char* dosname, int mode) {
+  std::string p;
+  if (!dosfs_resolve(dosname, &p) || is_directory(p)) return 0;
+  int flags = mode == 1 ? O_WRONLY : mode == 2 ? O_RDWR : O_RDONLY;
+  return register_fd(::open(p.c_str(), flags | O_CLOEXEC));
+}
+
+void dosfs_close(int handle) {
+  auto it = open_handles.find(handle);
+  if (it == open_handles.end()) return;
+  open_handles.erase(it);
+  ::close(handle);
+}
+
+long dosfs_read(int handle, void* buffer, unsigned long count) {
+  if (!open_handles.count(handle)) return -1;
+  unsigned long done = 0;
+  char* b = static_cast<char*>(buffer);
+  while (done < count) {
+    ssize_t n = ::read(handle, b + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return done ? long(done) : -1;
+    }
+    if (n == 0) break;
+    done += (unsigned long)n;
+  }
+  return long(done);
+}
+
+long dosfs_write(int handle, const void* buffer, unsigned long count) {
+  if (!open_handles.count(handle)) return -1;
+  unsigned long done = 0;
+  const char* b = static_cast<const char*>(buffer);
+  while (done < count) {
+    ssize_t n = ::write(handle, b + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return done ? long(done) : -1;
+    }
+    if (n == 0) break;
+    done += (unsigned long)n;
+  }
+  return long(done);
+}
+
+long dosfs_seek(int handle, long offset, int whence) {
+  if (!open_handles.count(handle) || whence < 0 || whence > 2) return -1;
+  int w = whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : SEEK_END;
+  off_t r = ::lseek(handle, off_t(offset), w);
+  return r < 0 ? -1 : long(r);
+}
+
+FILE* dosfs_fopen(const char* dosname, const char* mode) {
+  if (!mode) return nullptr;
+  std::string p;
+  if (mode[0] == 'r') {
+    if (!dosfs_resolve(dosname, &p) || is_directory(p)) return nullptr;
+    if (std::strchr(mode, 'b')) return std::fopen(p.c_str(), "rb");
+    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    TextCookie* t = new TextCookie;
+    t->fd = fd;
+    t->ended = false;
+    t->pos = 0;
+    t->have = t->at = 0;
+    cookie_io_functions_t io = {text_read, nullptr, text_seek, text_close};
+    FILE* f = ::fopencookie(t, "r", io);
+    if (!f) {
+      ::close(fd);
+      delete t;
+    }
+    return f;
+  }
+  if (mode[0] == 'w' || mode[0] == 'a') {
+    if (!dosfs_resolve_create(dosname, &p)) return nullptr;
+    std::string existing;
+    if (dosfs_resolve(dosname, &existing) && !is_directory(existing)) p = existing;
+    return std::fopen(p.c_str(), mode[0] == 'w' ? "wb" : "ab");
+  }
+  return nullptr;
+}
+
+bool dosfs_exists(const char* dosname) {
+  std::string p;
+  return dosfs_resolve(dosname, &p);
+}
+
+bool dosfs_remove(const char* dosname) {
+  std::string p;
+  if (!dosfs_resolve(dosname, &p) || is_directory(p)) return false;
+  return ::unlink(p.c_str()) == 0;
+}
+
+const char* dosfs_last_component(const char* name) {
+  const char* last = name;
+  if (name[0] && name[1] == ':') last = name + 2;
+  for (const char* c = last; *c; c++)
+    if (*c == '/' || *c == '\\') last = c + 1;
+  return last;
+}
+
+int dosfs_get_drive() { return 2; }
+
+bool dosfs_set_drive(int drive) { return drive == 2; }
+
+std::string dosfs_get_dir() {
+  char buf[4096];
+  if (!::getcwd(buf, sizeof buf)) return std::string();
+  std::string s(buf);
+  while (!s.empty() && s[0] == '/') s.erase(0, 1);
+  for (char& c : s)
+    if (c == '/') c = '\\';
+  return s;
+}
+
+bool dosfs_set_dir(const char* dosdir) {
+  std::string p;
+  if (!dosdir) return false;
+  if (!dosfs_resolve(dosdir, &p)) return false;
+  return ::chdir(p.c_str()) == 0;
+}
+
+bool dosfs_find_first(const char* pattern, int attrib, DOS_FIND* f) {
+  f->impl = nullptr;
+  std::string start;
+  std::vector<std::string> parts;
+  if (!split_name(pattern, &start, &parts) || parts.empty()) return false;
+  std::string dir;
+  if (!resolve_parts(start, parts, parts.size() - 1, &dir)) return false;
+  if (parts.size() == 1) dir = start.empty() ? "." : start;
+  FindState* s = new FindState{list_dir(dir), dir, parts.back(), attrib, 0};
+  f->impl = s;
+  if (find_fill(f)) return true;
+  dosfs_find_close(f);
+  return false;
+}
+
+bool dosfs_find_next(DOS_FIND* f) {
+  if (!f->impl) return false;
+  return find_fill(f);
+}
+
+void dosfs_find_close(DOS_FIND* f) {
+  delete static_cast<FindState*>(f->impl);
+  f->impl = nullptr;
+}

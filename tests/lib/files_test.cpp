@@ -1,0 +1,187 @@
+// The file layer and the DOS view of the host's files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "lib/jfile.h"
+#include "platform/dosfs.h"
+
+namespace fs = std::filesystem;
+
+class Files : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("fbfiles_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "Sub" / "Deeper");
+    old_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+  }
+  static void write(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+  }
+  fs::path dir_, old_;
+};
+
+TEST_F(Files, NamesMatchIgnoringCase) {
+  write(dir_ / "Sub" / "Deeper" / "Movie.fli", "x");
+  std::string p;
+  struct Case {
+    const char* name;
+    bool found;
+  } cases[] = {
+      {"SUB\\DEEPER\\MOVIE.FLI", true},
+      {"sub/deeper/movie.fli", true},
+      {"Sub/Deeper/Movie.fli", true},
+      {"sub\\deeper\\nothere.fli", false},
+      {"nosuch\\movie.fli", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(dosfs_resolve(c.name, &p), c.found) << c.name;
+    if (c.found) {
+      EXPECT_EQ(fs::path(p).filename(), "Movie.fli") << c.name;
+    }
+  }
+  std::string abs = "C:" + (dir_ / "SUB" / "DEEPER" / "MOVIE.FLI").string();
+  for (char& ch : abs)
+    if (ch == '/') ch = '\\';
+  EXPECT_TRUE(dosfs_resolve(abs.c_str(), &p)) << abs;
+  EXPECT_FALSE(dosfs_resolve("D:\\X", &p));
+}
+
+TEST_F(Files, ExactNameWinsThenFirstInByteOrder) {
+  write(dir_ / "abc", "lower");
+  write(dir_ / "ABC", "upper");
+  write(dir_ / "Abc", "mixed");
+  std::string p;
+  ASSERT_TRUE(dosfs_resolve("Abc", &p));
+  EXPECT_EQ(p, "Abc");
+  ASSERT_TRUE(dosfs_resolve("aBC", &p));
+  EXPECT_EQ(p, "ABC");  // "ABC" < "Abc" < "abc" in byte order
+}
+
+TEST_F(Files, CreateKeepsLastComponentAsGiven) {
+  int h = jcreate("sub\\deeper\\New.Fli");
+  ASSERT_NE(h, 0);
+  jclose(h);
+  EXPECT_TRUE(fs::exists(dir_ / "Sub" / "Deeper" / "New.Fli"));
+  EXPECT_EQ(jcreate("missing\\x.fli"), 0);
+}
+
+TEST_F(Files, ReadWriteInPiecesAndSeek) {
+  std::vector<uint8_t> data(65060);
+  for (size_t i = 0; i < data.size(); i++) data[i] = uint8_t(i * 13);
+  std::vector<long> pieces;
+  static std::vector<long>* seen;
+  seen = &pieces;
+  jfile_request_observer = [](int, long piece) { seen->push_back(piece); };
+  int h = jcreate("data.bin");
+  ASSERT_NE(h, 0);
+  EXPECT_EQ(jreadwrite(h, data.data(), 65060, JWRITE), 65060);
+  EXPECT_EQ(pieces, (std::vector<long>{49152, 15908}));
+  jclose(h);
+
+  h = jopen("DATA.BIN", 0);
+  ASSERT_NE(h, 0);
+  EXPECT_EQ(jseek(h, 100, 0), 100);
+  EXPECT_EQ(jseek(h, 0, 1), 100);
+  EXPECT_EQ(jseek(h, 0, 1), 100);
+  std::vector<uint8_t> back(65060);
+  pieces.clear();
+  EXPECT_EQ(jreadwrite(h, back.data(), 65060, JREAD), 65060 - 100);
+  EXPECT_EQ(pieces, (std::vector<long>{49152, 15908}));
+  EXPECT_EQ(0, std::memcmp(back.data(), data.data() + 100, 65060 - 100));
+  EXPECT_EQ(jreadwrite(h, back.data(), 0, JREAD), 0);
+  EXPECT_EQ(jreadwrite(h, back.data(), -5, JREAD), 0);
+  EXPECT_EQ(jseek(h, -1, 0), -1);
+  jclose(h);
+  jfile_request_observer = nullptr;
+}
+
+TEST_F(Files, ShortFirstPieceStopsTheTransfer) {
+  write(dir_ / "short.bin", std::string(1000, 'a'));
+  std::vector<long> pieces;
+  static std::vector<long>* seen;
+  seen = &pieces;
+  jfile_request_observer = [](int, long piece) { seen->push_back(piece); };
+  int h = jopen("short.bin", 0);
+  std::vector<uint8_t> buf(65060);
+  EXPECT_EQ(jreadwrite(h, buf.data(), 65060, JREAD), 1000);
+  EXPECT_EQ(pieces.size(), 1u);
+  jclose(h);
+  jfile_request_observer = nullptr;
+}
+
+TEST_F(Files, FullDeviceGivesShortWrite) {
+  int h = jcreate("/dev/full");
+  ASSERT_NE(h, 0);
+  uint8_t buf[128] = {};
+  EXPECT_LT(jreadwrite(h, buf, 128, JWRITE), 128);
+  jclose(h);
+}
+
+TEST_F(Files, MissingFileAndHandleZero) {
+  EXPECT_EQ(jopen("nothere.fli", 0), 0);
+  gentle_close(0);
+  jclose(0);
+  EXPECT_EQ(jseek(0, 0, 0), -1);
+}
+
+TEST_F(Files, TextStreamsTranslateLineEndsAndStopAtCtrlZ) {
+  struct Case {
+    std::string raw, text;
+  } cases[] = {
+      {"a\r\nb\r\n", "a\nb\n"},
+      {"a\rb\n", "a\rb\n"},
+      {"one\ntwo\x1Athree\n", "one\ntwo"},
+      {"\r", "\r"},
+      {std::string(4095, 'x') + "\r\nz", std::string(4095, 'x') + "\nz"},
+  };
+  for (const Case& c : cases) {
+    write(dir_ / "t.txt", c.raw);
+    FILE* f = dosfs_fopen("T.TXT", "r");
+    ASSERT_NE(f, nullptr);
+    std::string got;
+    int ch;
+    while ((ch = std::fgetc(f)) != EOF) got.push_back(char(ch));
+    EXPECT_EQ(got, c.text);
+    std::rewind(f);
+    got.clear();
+    while ((ch = std::fgetc(f)) != EOF) got.push_back(char(ch));
+    EXPECT_EQ(got, c.text) << "after rewind";
+    std::fclose(f);
+  }
+  EXPECT_EQ(dosfs_fopen("nothere.txt", "r"), nullptr);
+}
+
+TEST_F(Files, FindFirstNextMatchesIgnoringCase) {
+  write(dir_ / "a.fli", "");
+  write(dir_ / "B.FLI", "");
+  write(dir_ / "c.gif", "");
+  std::vector<std::string> names;
+  DOS_FIND f;
+  for (bool ok = dosfs_find_first("*.FLI", 0, &f); ok; ok = dosfs_find_next(&f)) names.push_back(f.name);
+  dosfs_find_close(&f);
+  EXPECT_EQ(names, (std::vector<std::string>{"B.FLI", "a.fli"}));
+  names.clear();
+  for (bool ok = dosfs_find_first("*.*", 0x10, &f); ok; ok = dosfs_find_next(&f))
+    names.push_back(std::string(f.name) + (f.attrib & 0x10 ? "/" : ""));
+  dosfs_find_close(&f);
+  EXPECT_EQ(names, (std::vector<std::string>{"../", "B.FLI", "Sub/", "a.fli", "c.gif"}));
+}
+
+TEST_F(Files, LastComponent) {
+  EXPECT_STREQ(dosfs_last_component("./frames.d/a.sld"), "a.sld");
+  EXPECT_STREQ(dosfs_last_component("C:\\X.Y\\Z"), "Z");
+  EXPECT_STREQ(dosfs_last_component("C:Z.SLD"), "Z.SLD");
+  EXPECT_STREQ(dosfs_last_component("plain"), "plain");
+}
