@@ -1,0 +1,428 @@
+// The converter's main: command line, the list of drawings, and the two
+// passes that turn every drawing into one frame of the FLI file.
+#include "celbuild/celbuild.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "celbuild/ecpack.h"
+#include "celbuild/rnd.h"
+#include "celbuild/slide.h"
+#include "encoder/fli.h"
+#include "lib/misc.h"
+#include "lib/vga.h"
+#include "platform/dosfs.h"
+#include "platform/machine.h"
+
+uint8_t* scrbuf;
+uint8_t* cmap;
+int usevga;
+
+// Slide frames: black and the primaries, three whites, 24 hues in five
+// brightness steps (each plain, then paled), and six greys.
+const uint8_t defcmap[768] = {
+    0, 0, 0, 63, 0, 0, 63, 63, 0, 0, 63, 0, 0, 63, 63, 0, 0, 63, 63, 0, 63, 63, 63, 63,  // 0-7
+    63, 63, 63, 63, 63, 63, 63, 0, 0, 63, 31, 31, 40, 0, 0, 40, 20, 20, 31, 0, 0, 31, 15, 15,  // 8-15
+    18, 0, 0, 18, 9, 9, 9, 0, 0, 9, 4, 4, 63, 15, 0, 63, 39, 31, 40, 10, 0, 40, 25, 20,  // 16-23
+    31, 7, 0, 31, 19, 15, 18, 4, 0, 18, 11, 9, 9, 2, 0, 9, 5, 4, 63, 31, 0, 63, 47, 31,  // 24-31
+    40, 20, 0, 40, 30, 20, 31, 15, 0, 31, 23, 15, 18, 9, 0, 18, 14, 9, 9, 4, 0, 9, 7, 4,  // 32-39
+    63, 47, 0, 63, 55, 31, 40, 30, 0, 40, 35, 20, 31, 23, 0, 31, 27, 15, 18, 14, 0, 18, 16, 9,  // 40-47
+    9, 7, 0, 9, 8, 4, 63, 63, 0, 63, 63, 31, 40, 40, 0, 40, 40, 20, 31, 31, 0, 31, 31, 15,  // 48-55
+    18, 18, 0, 18, 18, 9, 9, 9, 0, 9, 9, 4, 47, 63, 0, 55, 63, 31, 30, 40, 0, 35, 40, 20,  // 56-63
+    23, 31, 0, 27, 31, 15, 14, 18, 0, 16, 18, 9, 7, 9, 0, 8, 9, 4, 31, 63, 0, 47, 63, 31,  // 64-71
+    20, 40, 0, 30, 40, 20, 15, 31, 0, 23, 31, 15, 9, 18, 0, 14, 18, 9, 4, 9, 0, 7, 9, 4,  // 72-79
+    15, 63, 0, 39, 63, 31, 10, 40, 0, 25, 40, 20, 7, 31, 0, 19, 31, 15, 4, 18, 0, 11, 18, 9,  // 80-87
+    2, 9, 0, 5, 9, 4, 0, 63, 0, 31, 63, 31, 0, 40, 0, 20, 40, 20, 0, 31, 0, 15, 31, 15,  // 88-95
+    0, 18, 0, 9, 18, 9, 0, 9, 0, 4, 9, 4, 0, 63, 15, 31, 63, 39, 0, 40, 10, 20, 40, 25,  // 96-103
+    0, 31, 7, 15, 31, 19, 0, 18, 4, 9, 18, 11, 0, 9, 2, 4, 9, 5, 0, 63, 31, 31, 63, 47,  // 104-111
+    0, 40, 20, 20, 40, 30, 0, 31, 15, 15, 31, 23, 0, 18, 9, 9, 18, 14, 0, 9, 4, 4, 9, 7,  // 112-119
+    0, 63, 47, 31, 63, 55, 0, 40, 30, 20, 40, 35, 0, 31, 23, 15, 31, 27, 0, 18, 14, 9, 18, 16,  // 120-127
+    0, 9, 7, 4, 9, 8, 0, 63, 63, 31, 63, 63, 0, 40, 40, 20, 40, 40, 0, 31, 31, 15, 31, 31,  // 128-135
+    0, 18, 18, 9, 18, 18, 0, 9, 9, 4, 9, 9, 0, 47, 63, 31, 55, 63, 0, 30, 40, 20, 35, 40,  // 136-143
+    0, 23, 31, 15, 27, 31, 0, 14, 18, 9, 16, 18, 0, 7, 9, 4, 8, 9, 0, 31, 63, 31, 47, 63,  // 144-151
+    0, 20, 40, 20, 30, 40, 0, 15, 31, 15, 23, 31, 0, 9, 18, 9, 14, 18, 0, 4, 9, 4, 7, 9,  // 152-159
+    0, 15, 63, 31, 39, 63, 0, 10, 40, 20, 25, 40, 0, 7, 31, 15, 19, 31, 0, 4, 18, 9, 11, 18,  // 160-167
+    0, 2, 9, 4, 5, 9, 0, 0, 63, 31, 31, 63, 0, 0, 40, 20, 20, 40, 0, 0, 31, 15, 15, 31,  // 168-175
+    0, 0, 18, 9, 9, 18, 0, 0, 9, 4, 4, 9, 15, 0, 63, 39, 31, 63, 10, 0, 40, 25, 20, 40,  // 176-183
+    7, 0, 31, 19, 15, 31, 4, 0, 18, 11, 9, 18, 2, 0, 9, 5, 4, 9, 31, 0, 63, 47, 31, 63,  // 184-191
+    20, 0, 40, 30, 20, 40, 15, 0, 31, 23, 15, 31, 9, 0, 18, 14, 9, 18, 4, 0, 9, 7, 4, 9,  // 192-199
+    47, 0, 63, 55, 31, 63, 30, 0, 40, 35, 20, 40, 23, 0, 31, 27, 15, 31, 14, 0, 18, 16, 9, 18,  // 200-207
+    7, 0, 9, 8, 4, 9, 63, 0, 63, 63, 31, 63, 40, 0, 40, 40, 20, 40, 31, 0, 31, 31, 15, 31,  // 208-215
+    18, 0, 18, 18, 9, 18, 9, 0, 9, 9, 4, 9, 63, 0, 47, 63, 31, 55, 40, 0, 30, 40, 20, 35,  // 216-223
+    31, 0, 23, 31, 15, 27, 18, 0, 14, 18, 9, 16, 9, 0, 7, 9, 4, 8, 63, 0, 31, 63, 31, 47,  // 224-231
+    40, 0, 20, 40, 20, 30, 31, 0, 15, 31, 15, 23, 18, 0, 9, 18, 9, 14, 9, 0, 4, 9, 4, 7,  // 232-239
+    63, 0, 15, 63, 31, 39, 40, 0, 10, 40, 20, 25, 31, 0, 7, 31, 15, 19, 18, 0, 4, 18, 9, 11,  // 240-247
+    9, 0, 2, 9, 4, 5, 20, 20, 20, 29, 29, 29, 37, 37, 37, 46, 46, 46, 54, 54, 54, 63, 63, 63,  // 248-255
+};
+
+namespace {
+
+const char kTempScript[] = "temp.$$$";
+
+// Leaves the program. Standard output is flushed first so that what was
+// printed there stays ahead of anything the exit itself reports.
+[[noreturn]] void leave(int status) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  mach_exit(status);
+}
+
+// Messages: standard output is flushed after every progress line, and
+// before every error, so the two streams keep their order on one console.
+void say(const char* text) {
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+}
+
+void sayf(const char* fmt, const char* arg) {
+  std::printf(fmt, arg);
+  std::fflush(stdout);
+}
+
+void complain(const char* text) {
+  std::fflush(stdout);
+  std::fputs(text, stderr);
+  std::fflush(stderr);
+}
+
+void complainf(const char* fmt, const char* arg) {
+  std::fflush(stdout);
+  std::fprintf(stderr, fmt, arg);
+  std::fflush(stderr);
+}
+
+void usage_rest() {
+  std::fputs("  Use the -v option to view the VGA screen while\n", stderr);
+  std::fputs("  converting.\n\n", stderr);
+  std::fputs("  If [speed] is omitted, the default is 5.\n", stderr);
+}
+
+[[noreturn]] void usage() {
+  std::fflush(stdout);
+  std::fputs("\nUsage: CELBUILD [-v] <.RND, .SLD or file> <fliname> [speed]\n\n", stderr);
+  usage_rest();
+  leave(0);
+}
+
+[[noreturn]] void nothing_to_process() {
+  std::fflush(stdout);
+  std::fputs("\n** Nothing to process **", stderr);
+  std::fputs("\n\nUsage: CELBUILD [-v] <.RND, .SLD or file> <fliname> [speed]\n\n", stderr);
+  usage_rest();
+  leave(255);
+}
+
+void upper(std::string* s) { ucase(s->data()); }
+
+// DOS rules about a name's "." look only at its last component.
+size_t last_start(const std::string& s) {
+  return static_cast<size_t>(dosfs_last_component(s.c_str()) - s.c_str());
+}
+
+size_t first_dot(const std::string& s) {
+  size_t at = s.find('.', last_start(s));
+  return at;
+}
+
+bool holds_dot(const std::string& s) { return first_dot(s) != std::string::npos; }
+
+std::string cut_at_dot(const std::string& s) {
+  size_t at = first_dot(s);
+  return at == std::string::npos ? s : s.substr(0, at);
+}
+
+bool can_open(const std::string& name) {
+  FILE* f = dosfs_fopen(name.c_str(), "rb");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
+// The file a list entry lives in: a slide library entry "LIB(NAME)" is in
+// its library (".slb" when the library name has no extension of its own).
+std::string container_of(const std::string& name) {
+  size_t paren = name.find('(');
+  if (paren == std::string::npos) return name;
+  std::string lib = name.substr(0, paren);
+  if (!holds_dot(lib)) lib += ".slb";
+  return lib;
+}
+
+// One line of standard input without its line end; false at the end of
+// input before any character.
+bool read_reply(std::string* out) {
+  out->clear();
+  int c;
+  bool any = false;
+  while ((c = std::fgetc(stdin)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    out->push_back(static_cast<char>(c));
+  }
+  if (!out->empty() && out->back() == '\r') out->pop_back();
+  return any;
+}
+
+// Writes the one-line script that stands for a single drawing. A script
+// that could not be written whole is removed again, so that it is never
+// read in place of the drawing.
+bool write_temp_script(const std::string& drawing) {
+  FILE* f = dosfs_fopen(kTempScript, "w");
+  if (!f) return false;
+  bool ok = std::fputs(drawing.c_str(), f) >= 0 && std::fputc('\n', f) != EOF;
+  if (std::fclose(f) != 0) ok = false;
+  if (!ok) dosfs_remove(kTempScript);
+  return ok;
+}
+
+// The next entry of the list: pieces of at most 63 characters, cut at the
+// line end and upper-cased. False at the end of the list.
+bool next_entry(FILE* list, std::string* entry) {
+  char piece[64];
+  if (!std::fgets(piece, sizeof piece, list)) return false;
+  piece[std::strcspn(piece, "\n")] = '\0';
+  ucase(piece);
+  *entry = piece;
+  return true;
+}
+
+[[noreturn]] void frame_failed() {
+  if (usevga) termvga();
+  complain("Error creating next frame.\n");
+  leave(255);
+}
+
+void save_frame() {
+  if (!save_next_fli()) frame_failed();
+}
+
+// Closing the live view's window, or an interrupt, ends the run as an
+// aborted run.
+void abort_run() {
+  std::fflush(stdout);
+  std::fputs("Abnormal program termination\n", stderr);
+  leave(3);
+}
+
+}  // namespace
+
+void* alloc(long size) {
+  void* p = nullptr;
+  bool refuse = lib_fail_alloc_after == 0 || size < 0;
+  if (lib_fail_alloc_after > 0) lib_fail_alloc_after--;
+  if (!refuse) p = std::malloc(size > 0 ? static_cast<size_t>(size) : 1);
+  if (!p) {
+    if (usevga) termvga();
+    complain("Not enough memory.");
+    leave(255);
+  }
+  return p;
+}
+
+void* alloc_grow(void* block, long size) {
+  void* p = nullptr;
+  bool refuse = lib_fail_alloc_after == 0 || size < 0;
+  if (lib_fail_alloc_after > 0) lib_fail_alloc_after--;
+  if (!refuse) p = std::realloc(block, size > 0 ? static_cast<size_t>(size) : 1);
+  if (!p) {
+    if (usevga) termvga();
+    complain("Not enough memory.");
+    leave(255);
+  }
+  return p;
+}
+
+void alloc_free(void* block) { std::free(block); }
+
+int celbuild_main(int argc, char** argv) {
+  int speed = 5;
+  int fcount = 0;
+  int ivmode = 3;
+  std::string rndf, flifile;
+  bool have_input = false, have_output = false, have_speed = false;
+
+  vf.x = 0;
+  vf.y = 0;
+  vf.w = 320;
+  vf.h = 200;
+  vf.bpr = 320;
+  vf.ix = 0;
+
+  if (argc < 2) usage();
+
+  for (int i = 1; i < argc; i++) {
+    const char* a = argv[i];
+    if (!have_input) {
+      if (a[0] == '-') {
+        int opt = std::toupper(static_cast<unsigned char>(a[1]));
+        if (opt == '?' || opt == 'U') usage();
+        if (opt == 'V') {
+          usevga = 1;
+          ivmode = dos_get_vmode();
+        }
+        continue;
+      }
+      rndf = a;
+      have_input = true;
+    } else if (!have_output) {
+      flifile = a;
+      have_output = true;
+    } else if (!have_speed) {
+      long v = std::strtol(a, nullptr, 10);
+      speed = static_cast<int16_t>(static_cast<uint16_t>(v & 0xFFFF));
+      have_speed = true;
+    } else {
+      break;
+    }
+  }
+  if (!have_input) nothing_to_process();
+
+  upper(&rndf);
+
+  if (!have_output) {
+    std::string defname = cut_at_dot(rndf);
+    sayf("\nName for .FLI file [%s]: ", defname.c_str());
+    std::string reply;
+    if (read_reply(&reply) && !reply.empty())
+      flifile = reply;
+    else
+      flifile = defname;
+  }
+
+  // A single drawing is converted through a one-line list of its own.
+  bool made_temp = false;
+  {
+    std::string last = rndf.substr(last_start(rndf));
+    if (last.find(".RND") != std::string::npos || last.find(".SLD") != std::string::npos) {
+      if (!write_temp_script(rndf)) {
+        complainf("Cannot open script file: %s\n", kTempScript);
+        leave(255);
+      }
+      made_temp = true;
+      rndf = kTempScript;
+    }
+  }
+
+  FILE* scrfile = dosfs_fopen(rndf.c_str(), "r");
+  if (!scrfile) {
+    complainf("Cannot open script file: %s\n", rndf.c_str());
+    leave(255);
+  }
+
+  tmap = 256;
+  table.ct = static_cast<uint8_t*>(alloc(768));
+  std::memcpy(table.ct, zvcmap, 768);
+  table.nshades = 0;
+
+  if (usevga) {
+    scrbuf = vga_screen();
+  } else {
+    scrbuf = static_cast<uint8_t*>(alloc(64000));
+  }
+  mach_on_quit(abort_run);
+
+  std::string flicat;
+  std::string name;
+  for (int pass = 0; pass < 2; pass++) {
+    if (pass == 1) {
+      flicat = flifile;
+      if (!holds_dot(flicat)) flicat += ".fli";
+      if (!create_fli(flicat.c_str(), speed)) {
+        if (usevga) termvga();
+        complainf("Cannot create FLI file: %s\n", flicat.c_str());
+        leave(255);
+      }
+      upper(&flicat);
+      if (usevga) {
+        initvga();
+      } else {
+        sayf("\nCreating Quillmar Zelvanor file: %s\n", flicat.c_str());
+      }
+      if (usevga && dos_get_vmode() != 0x13) {
+        say("\nNot a VGA/MCGA, do not use the -V option.");
+        say("\n");
+        dos_set_vmode(ivmode);
+        leave(255);
+      }
+    }
+
+    while (next_entry(scrfile, &name)) {
+      if (name.empty() || name.find('*') != std::string::npos) continue;
+      if (!holds_dot(name)) name += can_open(name + ".RND") ? ".RND" : ".SLD";
+
+      if (!can_open(container_of(name))) {
+        if (pass == 1 && !usevga) {
+          std::string shown = cut_at_dot(name);
+          if (!shown.empty()) sayf(">>[%s] File not found, skipping...\n", shown.c_str());
+        }
+        continue;
+      }
+
+      bool slide = name.compare(first_dot(name), std::string::npos, ".SLD") == 0;
+      if (slide) {
+        fcount++;
+        if (pass == 0) continue;
+        if (!usevga) sayf("Processing slide file %s...\n", name.c_str());
+        std::memset(scrbuf, 0, 64000);
+        std::string arg = name;  // the reader cuts its argument in place
+        if (!slider(arg.data())) {
+          if (usevga) termvga();
+          sayf("%s\n", brokmsg ? brokmsg : "");
+          leave(255);
+        }
+        vf.p = scrbuf;
+        vf.cmap = const_cast<uint8_t*>(defcmap);
+        if (usevga) jset_colors(0, 256, defcmap);
+        save_frame();
+        continue;
+      }
+
+      rnd_begin(name.c_str(), pass);
+      int drawn = 1;
+      if (pass == 1) {
+        if (!usevga) sayf("Processing file %s...\n", name.c_str());
+        cmap = table.ct;
+        vf.p = scrbuf;
+        vf.cmap = cmap;
+        if (usevga) jset_colors(0, 256, cmap);
+        drawn = rnd_draw();
+        save_frame();
+      }
+      rnd_end();
+      if (!drawn) {
+        complain("Error reading rendering replay file.\n");
+        continue;
+      }
+      fcount++;
+    }
+    std::rewind(scrfile);
+    if (pass == 0 && table.nshades > 256) compress_colors();
+  }
+
+  if (fcount < 1) {
+    if (usevga) dos_set_vmode(ivmode);
+    complain("Files not found, nothing to process.\n");
+    leave(255);
+  }
+
+  end_fli();
+  if (usevga) termvga();
+  alloc_free(table.ct);
+  table.ct = nullptr;
+  if (!usevga) {
+    alloc_free(scrbuf);
+  } else {
+    dos_set_vmode(ivmode);
+  }
+  scrbuf = nullptr;
+
+  std::fclose(scrfile);
+  if (made_temp) dosfs_remove(kTempScript);
+
+  std::printf("\n%i frames compiled.", fcount / 2);
+  sayf("\nQuillmar Zelvanor file %s successfully created.\n", flicat.c_str());
+  return 0;
+}
