@@ -1,0 +1,317 @@
+// Reading FLI files and applying their frames to a screen form.
+//
+// Every decoder reads its chunk through one bounded reader (a position and
+// an end, "take n bytes or fail") and writes through one bounded writer (the
+// form's 64000 pixels or its 768-byte colour map). Whatever the bytes say,
+// nothing is read past the end of the chunk or the frame and nothing is
+// written outside the form; the first packet that would do so ends the
+// decoding of the whole frame.
+#include "lib/fliread.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "lib/jfile.h"
+#include "lib/peekpoke.h"
+#include "lib/vga.h"
+
+namespace {
+
+enum { PICTURE_BYTES = 64000, ROW_BYTES = 320, CMAP_BYTES = 768 };
+
+struct ChunkReader {
+  const uint8_t* p;
+  const uint8_t* end;
+
+  // The next n bytes, or null when fewer are left.
+  const uint8_t* take(size_t n) {
+    if (size_t(end - p) < n) return nullptr;
+    const uint8_t* at = p;
+    p += n;
+    return at;
+  }
+  bool byte(unsigned* v) {
+    if (p >= end) return false;
+    *v = *p++;
+    return true;
+  }
+  bool sbyte(int* v) {
+    if (p >= end) return false;
+    *v = int8_t(*p++);
+    return true;
+  }
+  bool word(unsigned* v) {
+    if (end - p < 2) return false;
+    *v = get16(p);
+    p += 2;
+    return true;
+  }
+};
+
+struct PixelWriter {
+  uint8_t* base;
+  size_t size;
+
+  bool fits(size_t pos, size_t n) const { return pos <= size && n <= size - pos; }
+  bool copy(size_t pos, const uint8_t* src, size_t n) {
+    if (!fits(pos, n)) return false;
+    std::memcpy(base + pos, src, n);
+    return true;
+  }
+  bool fill(size_t pos, uint8_t v, size_t n) {
+    if (!fits(pos, n)) return false;
+    std::memset(base + pos, v, n);
+    return true;
+  }
+};
+
+PixelWriter pixels_of(uint8_t* pixels) { return PixelWriter{pixels, PICTURE_BYTES}; }
+
+// The form's own pixels, never more than the picture's 64000.
+PixelWriter pixels_of(const VIDEO_FORM* form) {
+  size_t n = size_t(form->bpr) * form->h;
+  return PixelWriter{form->p, n < PICTURE_BYTES ? n : size_t(PICTURE_BYTES)};
+}
+
+// One packet of the line and stream deltas: a skip byte, then a count byte
+// (positive: that many literal bytes; negative: one byte repeated).
+bool delta_packet(ChunkReader& in, PixelWriter& out, size_t* pos) {
+  unsigned skip;
+  int count;
+  if (!in.byte(&skip) || !in.sbyte(&count)) return false;
+  *pos += skip;
+  if (count >= 0) {
+    const uint8_t* src = in.take(size_t(count));
+    if (!src || !out.copy(*pos, src, size_t(count))) return false;
+    *pos += size_t(count);
+  } else {
+    unsigned v;
+    if (!in.byte(&v) || !out.fill(*pos, uint8_t(v), size_t(-count))) return false;
+    *pos += size_t(-count);
+  }
+  return true;
+}
+
+int decode_cmap(ChunkReader in, uint8_t* cmap, int show) {
+  unsigned packets;
+  if (!in.word(&packets)) return 0;
+  unsigned index = 0;
+  for (unsigned i = 0; i < packets; i++) {
+    unsigned skip, count;
+    if (!in.byte(&skip) || !in.byte(&count)) return 0;
+    if (count == 0) count = 256;
+    index += skip;
+    const uint8_t* rgb = in.take(size_t(count) * 3);
+    if (!rgb || index + count > 256) return 0;
+    std::memcpy(cmap + index * 3, rgb, size_t(count) * 3);
+    // The DAC gets exactly the registers this packet changes.
+    if (show) jset_colors(int(index), int(count), rgb);
+    index += count;
+  }
+  return 1;
+}
+
+int decode_lc(ChunkReader in, PixelWriter out) {
+  unsigned first, lines;
+  if (!in.word(&first) || !in.word(&lines)) return 0;
+  size_t row = size_t(first) * ROW_BYTES;
+  for (unsigned y = 0; y < lines; y++, row += ROW_BYTES) {
+    unsigned packets;
+    if (!in.byte(&packets)) return 0;
+    size_t pos = row;
+    for (unsigned i = 0; i < packets; i++)
+      if (!delta_packet(in, out, &pos)) return 0;
+  }
+  return 1;
+}
+
+int decode_brun(ChunkReader in, PixelWriter out, unsigned lines) {
+  size_t row = 0;
+  for (unsigned y = 0; y < lines; y++, row += ROW_BYTES) {
+    unsigned packets;
+    if (!in.byte(&packets)) return 0;
+    size_t pos = row;
+    for (unsigned i = 0; i < packets; i++) {
+      int count;
+      if (!in.sbyte(&count)) return 0;
+      if (count >= 0) {
+        unsigned v;
+        if (!in.byte(&v) || !out.fill(pos, uint8_t(v), size_t(count))) return 0;
+        pos += size_t(count);
+      } else {
+        const uint8_t* src = in.take(size_t(-count));
+        if (!src || !out.copy(pos, src, size_t(-count))) return 0;
+        pos += size_t(-count);
+      }
+    }
+  }
+  return 1;
+}
+
+int decode_wrun(ChunkReader in, PixelWriter out) {
+  unsigned ops;
+  if (!in.word(&ops)) return 0;
+  size_t pos = 0;
+  for (unsigned i = 0; i < ops; i++) {
+    unsigned c;
+    if (!in.word(&c)) return 0;
+    int count = int16_t(c);
+    if (count >= 0) {
+      const uint8_t* w = in.take(2);
+      size_t n = size_t(count) * 2;
+      if (!w || !out.fits(pos, n)) return 0;
+      uint8_t* d = out.base + pos;
+      if (w[0] == w[1]) {
+        std::memset(d, w[0], n);
+      } else {
+        for (size_t k = 0; k < n; k += 2) {
+          d[k] = w[0];
+          d[k + 1] = w[1];
+        }
+      }
+      pos += n;
+    } else {
+      size_t n = size_t(-count) * 2;
+      const uint8_t* src = in.take(n);
+      if (!src || !out.copy(pos, src, n)) return 0;
+      pos += n;
+    }
+  }
+  return 1;
+}
+
+int decode_sbsrsc(ChunkReader in, PixelWriter out) {
+  unsigned start, packets;
+  if (!in.word(&start) || !in.word(&packets)) return 0;
+  size_t pos = start;
+  for (unsigned i = 0; i < packets; i++)
+    if (!delta_packet(in, out, &pos)) return 0;
+  return 1;
+}
+
+ChunkReader reader_of(const uint8_t* payload, unsigned length) {
+  return ChunkReader{payload, payload + length};
+}
+
+}  // namespace
+
+int fcuncomp(const uint8_t* payload, unsigned length, uint8_t* cmap) {
+  return decode_cmap(reader_of(payload, length), cmap, 0);
+}
+int unlccomp(const uint8_t* payload, unsigned length, uint8_t* pixels) {
+  return decode_lc(reader_of(payload, length), pixels_of(pixels));
+}
+int unbrun(const uint8_t* payload, unsigned length, uint8_t* pixels, unsigned lines) {
+  return decode_brun(reader_of(payload, length), pixels_of(pixels), lines);
+}
+int unrun(const uint8_t* payload, unsigned length, uint8_t* pixels) {
+  return decode_wrun(reader_of(payload, length), pixels_of(pixels));
+}
+int unsbsrsccomp(const uint8_t* payload, unsigned length, uint8_t* pixels) {
+  return decode_sbsrsc(reader_of(payload, length), pixels_of(pixels));
+}
+
+int decode_fli_frame(VIDEO_FORM* form, const uint8_t* frame, int show) {
+  if (show) wait_vblank();
+  uint32_t size = get32(frame);
+  if (size > FLI_COMP_BUF) size = FLI_COMP_BUF;
+  if (size < FLI_FRAME_SIZE) return 0;
+  const uint8_t* end = frame + size;
+  int chunks = int16_t(get16(frame + 6));
+  const uint8_t* chunk = frame + FLI_FRAME_SIZE;
+  for (int i = 0; i < chunks; i++) {
+    if (end - chunk < FLI_CHUNK_SIZE) return 0;
+    unsigned csize = get16(chunk);  // the low 16 bits of the chunk's size
+    int type = int16_t(get16(chunk + 4));
+    if (csize < FLI_CHUNK_SIZE) return 0;
+    // A chunk is never taken to reach past the end of its frame.
+    const uint8_t* payload = chunk + FLI_CHUNK_SIZE;
+    const uint8_t* cend = size_t(end - chunk) < csize ? end : chunk + csize;
+    ChunkReader in{payload, cend};
+    unsigned length = unsigned(cend - payload);
+    PixelWriter out = pixels_of(form);
+    int ok = 1;
+    switch (type) {
+      case CK_CMAP:
+        ok = decode_cmap(in, form->cmap, show);
+        break;
+      case CK_LC:
+        ok = decode_lc(in, out);
+        break;
+      case CK_BRUN:
+        ok = decode_brun(in, out, form->h);
+        break;
+      case CK_COPY:
+        ok = length >= PICTURE_BYTES && out.size == PICTURE_BYTES;
+        if (ok) copy_words(payload, form->p, PICTURE_BYTES / 2);
+        break;
+      case CK_CLEAR:
+        zero_bytes(out.base, unsigned(out.size));
+        break;
+      case CK_WRUN:
+        ok = decode_wrun(in, out);
+        break;
+      case CK_SBSRSC:
+        ok = decode_sbsrsc(in, out);
+        break;
+      default:
+        std::printf("unknown chunk type %d\n", type);
+        break;
+    }
+    if (!ok) return 0;
+    chunk += csize;
+  }
+  return 1;
+}
+
+int open_fli(const char* name, FLI_HEAD* header) {
+  int handle = jopen(name, 0);
+  if (!handle) {
+    lib_alerts.cant_find(name);
+    return 0;
+  }
+  uint8_t bytes[FLI_HEAD_SIZE];
+  if (jreadwrite(handle, bytes, FLI_HEAD_SIZE, JREAD) != FLI_HEAD_SIZE) {
+    lib_alerts.truncated(name);
+    jclose(handle);
+    return 0;
+  }
+  fli_head_from_bytes(bytes, header);
+  if (header->magic != FLI_MAGIC) {
+    lib_alerts.not_fli(name);
+    jclose(handle);
+    return 0;
+  }
+  return handle;
+}
+
+int read_fli_frame(const char* name, int handle, VIDEO_FORM* form, uint8_t* frame, int show) {
+  if (jreadwrite(handle, frame, FLI_FRAME_SIZE, JREAD) != FLI_FRAME_SIZE) {
+    lib_alerts.truncated(name);
+    return 0;
+  }
+  if (get16(frame + 4) != FLI_FRAME_MAGIC) {
+    lib_alerts.bad_frame();
+    return 0;
+  }
+  uint32_t size = get32(frame);
+  if (size >= FLI_COMP_BUF || size < FLI_FRAME_SIZE) {
+    lib_alerts.mangled(name);
+    return 0;
+  }
+  long rest = long(size) - FLI_FRAME_SIZE;
+  if (jreadwrite(handle, frame + FLI_FRAME_SIZE, rest, JREAD) != rest) {
+    lib_alerts.truncated(name);
+    return 0;
+  }
+  decode_fli_frame(form, frame, show);
+  return 1;
+}
+
+int next_fli_frame(const char* name, int handle, VIDEO_FORM* form, int show) {
+  uint8_t* frame = static_cast<uint8_t*>(askmem(FLI_COMP_BUF));
+  if (!frame) return 0;
+  int ok = read_fli_frame(name, handle, form, frame, show);
+  gentle_freemem(frame);
+  return ok;
+}
