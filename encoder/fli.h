@@ -14,3 +14,18 @@ extern VIDEO_FORM vf;
 int create_fli(const char* name, int speed);
 int save_next_fli();
 void end_fli();
+
+// The writer's state, one FLI file at a time. fli_file 0: no file open.
+extern int fli_file;
+extern VIDEO_FORM* last_frame_form;   // the most recently saved picture
+extern VIDEO_FORM* first_frame_form;  // frame 1's picture
+extern FLI_HEAD fli_header;           // the header as it will be written
+
+// Ring frame, final header, then cleanup_fli.
+void finish_fli();
+// Releases the writer's forms and frame buffer and closes the file.
+void cleanup_fli();
+
+// Test hook: when set, every write of the writer goes through it instead of
+// jreadwrite (so a test can make a write come up short).
+extern long (*fli_write_hook)(int handle, void* buffer, long count);
