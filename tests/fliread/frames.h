@@ -1,0 +1,81 @@
+// Building FLI frames and files byte by byte for the reader's tests.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "lib/fli.h"
+#include "lib/misc.h"
+
+using Bytes = std::vector<uint8_t>;
+
+inline void add16(Bytes& b, unsigned v) {
+  b.push_back(uint8_t(v));
+  b.push_back(uint8_t(v >> 8));
+}
+inline void add32(Bytes& b, uint32_t v) {
+  add16(b, v & 0xFFFF);
+  add16(b, v >> 16);
+}
+inline void add(Bytes& b, std::initializer_list<int> v) {
+  for (int x : v) b.push_back(uint8_t(x));
+}
+inline void add(Bytes& b, const Bytes& v) { b.insert(b.end(), v.begin(), v.end()); }
+
+// A chunk: 6-byte header (size counts it) and the payload.
+inline Bytes chunk(int type, const Bytes& payload) {
+  Bytes b;
+  add32(b, uint32_t(payload.size() + 6));
+  add16(b, unsigned(type) & 0xFFFF);
+  add(b, payload);
+  return b;
+}
+
+// A frame record: 16-byte header with the size of everything, then chunks.
+inline Bytes frame(std::initializer_list<Bytes> chunks) {
+  Bytes body;
+  for (const Bytes& c : chunks) add(body, c);
+  Bytes b;
+  add32(b, uint32_t(body.size() + 16));
+  add16(b, FLI_FRAME_MAGIC);
+  add16(b, unsigned(chunks.size()));
+  for (int i = 0; i < 8; i++) b.push_back(0);
+  add(b, body);
+  return b;
+}
+
+inline Bytes fli_header(unsigned frames, int speed, unsigned magic = FLI_MAGIC) {
+  Bytes b;
+  add32(b, 0);
+  add16(b, magic);
+  add16(b, frames);
+  add16(b, 320);
+  add16(b, 200);
+  add16(b, 8);
+  add16(b, 0);
+  add16(b, unsigned(speed) & 0xFFFF);
+  b.resize(FLI_HEAD_SIZE, 0);
+  return b;
+}
+
+// A 320 x 200 form whose buffers are exactly 64000 and 768 bytes, so any
+// write outside them is caught by the address sanitizer.
+struct TestForm {
+  Bytes pixels = Bytes(64000, 0);
+  Bytes cmap = Bytes(768, 0);
+  VIDEO_FORM form{};
+  TestForm(uint8_t pixel = 0, uint8_t level = 0) {
+    std::memset(pixels.data(), pixel, pixels.size());
+    std::memset(cmap.data(), level, cmap.size());
+    form.w = 320;
+    form.h = 200;
+    form.bpr = 320;
+    form.p = pixels.data();
+    form.cmap = cmap.data();
+  }
+  TestForm(const TestForm&) = delete;
+  uint8_t at(int x, int y) const { return pixels[size_t(y) * 320 + size_t(x)]; }
+};
