@@ -1,0 +1,595 @@
+// celbuild run as a child process in a fresh directory: its messages, the
+// streams they go to, its exit status, and the files it leaves behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/cli/fli_decode.h"
+#include "tools/writers/slidewriter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const std::string kUsage =
+    "\nUsage: CELBUILD [-v] <.RND, .SLD or file> <fliname> [speed]\n\n"
+    "  Use the -v option to view the VGA screen while\n"
+    "  converting.\n\n"
+    "  If [speed] is omitted, the default is 5.\n";
+const std::string kNothing = "\n** Nothing to process **\n" + kUsage;
+
+struct RUN {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) {
+    if (c == '\'')
+      q += "'\\''";
+    else
+      q += c;
+  }
+  return q + "'";
+}
+
+Bytes read_bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string read_text(const fs::path& p) {
+  Bytes b = read_bytes(p);
+  return std::string(b.begin(), b.end());
+}
+
+void write_bytes(const fs::path& p, const Bytes& b) {
+  std::ofstream out(p, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+void write_text(const fs::path& p, const std::string& s) { write_bytes(p, Bytes(s.begin(), s.end())); }
+
+// A slide of the frame's own size with one full-width line in `color`,
+// `up` rows above the bottom: it lights frame row 199 - up.
+Bytes line_slide(int color, int up) {
+  SLIDE_OUT s;
+  slide_begin(&s, 1, false, 320, 200, SLIDE_FRAME_ASPECT);
+  slide_color(&s, color);
+  slide_vector(&s, 0, up, 319, up);
+  slide_end(&s);
+  return s.bytes;
+}
+
+// What line_slide(color, up) looks like in the frame.
+Bytes line_picture(int color, int up) {
+  Bytes p(64000, 0);
+  std::fill_n(p.begin() + (199 - up) * 320, 320, static_cast<uint8_t>(color));
+  return p;
+}
+
+// A rendering replay file for the converter's device (or another width),
+// with the given colours and one rectangle per colour after the first.
+Bytes replay_file(int xdots, int ncolours, bool cut_last_polygon = false) {
+  Bytes b;
+  auto w16 = [&](int v) {
+    b.push_back(static_cast<uint8_t>(v & 0xFF));
+    b.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+  };
+  const char sig[] = "Tonalizer Rendering Slide\r\n";
+  b.insert(b.end(), sig, sig + 27);
+  b.push_back(0);  // short header
+  b.push_back(0);  // type
+  b.push_back(0);  // level
+  for (int v : {xdots, 200, 256, 63, 64, 13100, 10000, 0}) w16(v);
+  b.push_back(7);  // colour map begins
+  for (int i = 0; i < ncolours; i++) {
+    b.push_back(8);
+    w16(i);
+    w16((i * 7) % 64);
+    w16((i * 13 + 5) % 64);
+    w16((i * 29 + 11) % 64);
+  }
+  b.push_back(9);  // colour map ends
+  for (int i = 1; i < ncolours; i++) {
+    b.push_back(10);
+    w16(0);
+    w16(i);
+    w16(i);
+    w16(4);
+    int x0 = 10 * i, y0 = 20 + 5 * i;
+    for (int v : {x0, y0, x0 + 40, y0, x0 + 40, y0 + 30, x0, y0 + 30}) w16(v);
+  }
+  if (cut_last_polygon) b.resize(b.size() - 5);
+  return b;
+}
+
+class Celbuild : public ::testing::Test {
+ protected:
+  fs::path base, dir;
+
+  void SetUp() override {
+    std::random_device rd;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string tag = std::string(info->test_suite_name()) + "-" + info->name();
+    for (char& c : tag)
+      if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    base = fs::temp_directory_path() / ("celbuild-cli-" + tag + "-" + std::to_string(rd()));
+    dir = base / "work";
+    fs::create_directories(dir);
+    fs::create_directories(base / "io");
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(base, ec);
+  }
+
+  fs::path at(const std::string& rel) const { return dir / rel; }
+  void put(const std::string& rel, const Bytes& b) const {
+    fs::create_directories(at(rel).parent_path());
+    write_bytes(at(rel), b);
+  }
+  void put_text(const std::string& rel, const std::string& s) const { put(rel, Bytes(s.begin(), s.end())); }
+
+  // Runs the program in the work directory; `shell_prefix` goes before the
+  // command (environment settings, limits).
+  RUN run(const std::vector<std::string>& args, const std::string& input = "",
+          const char* exe = CELBUILD_EXE, const std::string& shell_prefix = "") const {
+    fs::path io = base / "io";
+    write_text(io / "in", input);
+    std::string cmd = "cd " + quote(dir.string()) + " && { " + shell_prefix + " " + quote(exe);
+    for (const auto& a : args) cmd += " " + quote(a);
+    cmd += " <" + quote((io / "in").string()) + " >" + quote((io / "out").string()) + " 2>" +
+           quote((io / "err").string()) + "; echo $? >" + quote((io / "status").string()) + "; }";
+    std::string sh = "sh -c " + quote(cmd);
+    std::system(sh.c_str());
+    RUN r;
+    r.out = read_text(io / "out");
+    r.err = read_text(io / "err");
+    r.status = std::atoi(read_text(io / "status").c_str());
+    return r;
+  }
+
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+std::string success(const std::string& shown, const std::string& body, int frames) {
+  return "\nCreating Quillmar Zelvanor file: " + shown + "\n" + body + "\n" + std::to_string(frames) +
+         " frames compiled.\nQuillmar Zelvanor file " + shown + " successfully created.\n";
+}
+
+// ---- usage and the command line without an input ----
+
+struct USAGE_CASE {
+  std::vector<std::string> args;
+  int status;
+  const std::string* err;
+};
+
+TEST_F(Celbuild, UsageAndMissingInput) {
+  const USAGE_CASE cases[] = {
+      {{}, 0, &kUsage},
+      {{"-?"}, 0, &kUsage},
+      {{"-u"}, 0, &kUsage},
+      {{"-Usage"}, 0, &kUsage},
+      {{"-x", "-?"}, 0, &kUsage},
+      {{"-v", "-u"}, 0, &kUsage},
+      {{"-v"}, 255, &kNothing},
+      {{"-x"}, 255, &kNothing},
+      {{"-"}, 255, &kNothing},
+      {{"-x", "-Vga", "-q"}, 255, &kNothing},
+  };
+  for (const auto& c : cases) {
+    std::string label;
+    for (const auto& a : c.args) label += a + " ";
+    SCOPED_TRACE("args: " + label);
+    RUN r = run(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, *c.err);
+    EXPECT_TRUE(entries().empty());
+  }
+}
+
+TEST_F(Celbuild, ScriptThatCannotBeOpened) {
+  RUN r = run({"nolist", "movie"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Cannot open script file: NOLIST\n");
+
+  // Without an output name the prompt comes first.
+  r = run({"no.list"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.out, "\nName for .FLI file [NO]: ");
+  EXPECT_EQ(r.err, "Cannot open script file: NO.LIST\n");
+  EXPECT_TRUE(entries().empty());
+}
+
+// ---- the output name, the prompt and the speed ----
+
+struct NAME_CASE {
+  std::vector<std::string> args;
+  std::string input;   // standard input
+  std::string prompt;  // "" when no prompt is expected
+  std::string created; // the file as it lands on disk
+  std::string shown;   // the name in the messages
+  std::string processed;
+  int speed;
+};
+
+TEST_F(Celbuild, OutputNameAndSpeed) {
+  const std::string pic_prompt = "\nName for .FLI file [PIC]: ";
+  const NAME_CASE cases[] = {
+      {{"pic.sld"}, "\n", pic_prompt, "PIC.fli", "PIC.FLI", "PIC.SLD", 5},
+      {{"pic.sld"}, "", pic_prompt, "PIC.fli", "PIC.FLI", "PIC.SLD", 5},
+      {{"pic.sld"}, "Movie\n", pic_prompt, "Movie.fli", "MOVIE.FLI", "PIC.SLD", 5},
+      {{"pic.sld"}, "My Movie.x\r\n", pic_prompt, "My Movie.x", "MY MOVIE.X", "PIC.SLD", 5},
+      {{"pic.sld", "movie"}, "", "", "movie.fli", "MOVIE.FLI", "PIC.SLD", 5},
+      {{"pic.sld", "movie.flc", "10"}, "", "", "movie.flc", "MOVIE.FLC", "PIC.SLD", 10},
+      {{"pic.sld", "movie", "fast"}, "", "", "movie.fli", "MOVIE.FLI", "PIC.SLD", 0},
+      {{"pic.sld", "movie", "70000"}, "", "", "movie.fli", "MOVIE.FLI", "PIC.SLD", 70000 - 65536},
+      {{"pic.sld", "movie", "-2"}, "", "", "movie.fli", "MOVIE.FLI", "PIC.SLD", -2},
+      {{"pic.sld", "-v", "movie"}, "", "", "-v.fli", "-V.FLI", "PIC.SLD", 0},
+      {{"-x", "pic.sld", "m", "7", "extra"}, "", "", "m.fli", "M.FLI", "PIC.SLD", 7},
+      {{"pic.sld", "out.d/movie"}, "", "", "out.d/movie.fli", "OUT.D/MOVIE.FLI", "PIC.SLD", 5},
+      {{"frames.v1/pic.sld"},
+       "\n",
+       "\nName for .FLI file [FRAMES.V1/PIC]: ",
+       "frames.v1/PIC.fli",
+       "FRAMES.V1/PIC.FLI",
+       "FRAMES.V1/PIC.SLD",
+       5},
+      {{"long-name-" + std::string(90, 'n') + ".sld"},
+       "",
+       "\nName for .FLI file [LONG-NAME-" + std::string(90, 'N') + "]: ",
+       "LONG-NAME-" + std::string(90, 'N') + ".fli",
+       "LONG-NAME-" + std::string(90, 'N') + ".FLI",
+       "LONG-NAME-" + std::string(90, 'N') + ".SLD",
+       5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("created: " + c.created);
+    fs::remove_all(dir);
+    fs::create_directories(dir / "out.d");
+    put("pic.sld", line_slide(1, 0));
+    put("frames.v1/pic.sld", line_slide(1, 0));
+    put("long-name-" + std::string(90, 'n') + ".sld", line_slide(1, 0));
+    put_text("setrnd.bat", "keep");
+
+    RUN r = run(c.args, c.input);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, c.prompt + success(c.shown, "Processing slide file " + c.processed + "...\n", 1));
+    ASSERT_TRUE(fs::exists(at(c.created)));
+    FLI_VIEW v;
+    ASSERT_EQ(fli_decode(read_bytes(at(c.created)), &v), "");
+    EXPECT_EQ(v.speed, c.speed);
+    EXPECT_EQ(v.frames, 1);
+    EXPECT_FALSE(fs::exists(at("temp.$$$")));
+    EXPECT_EQ(read_text(at("setrnd.bat")), "keep");
+  }
+}
+
+// ---- the list of drawings ----
+
+struct LIST_CASE {
+  const char* what;
+  std::string list;
+  std::string messages;     // between the "Creating" line and the count
+  std::vector<int> slides;  // which slide each frame shows (its colour)
+  int count;                // the count in the final message
+};
+
+TEST_F(Celbuild, ListEntries) {
+  const std::string name63 = std::string(59, 'Q') + ".SLD";
+  const LIST_CASE cases[] = {
+      {"two slides", "A.SLD\nB.SLD\n",
+       "Processing slide file A.SLD...\nProcessing slide file B.SLD...\n", {1, 2}, 2},
+      {"lower case, CR LF, no final line end", "a.sld\r\nb.sld",
+       "Processing slide file A.SLD...\nProcessing slide file B.SLD...\n", {1, 2}, 2},
+      {"name without extension", "frame\n", "Processing slide file FRAME.SLD...\n", {3}, 1},
+      {"blank and starred lines", "\n*\nA.SLD *\n\n*B.SLD\nB.SLD\n", "Processing slide file B.SLD...\n", {2}, 1},
+      {"missing files are skipped", "MISSING\nA.SLD\ngone.sld\n",
+       ">>[MISSING] File not found, skipping...\nProcessing slide file A.SLD...\n"
+       ">>[GONE] File not found, skipping...\n",
+       {1}, 1},
+      {"library entries", "SHAPES(BOX)\nshapes(box).sld\nNOLIB(BOX)\n",
+       "Processing slide file SHAPES(BOX).SLD...\nProcessing slide file SHAPES(BOX).SLD...\n"
+       ">>[NOLIB(BOX)] File not found, skipping...\n",
+       {4, 4}, 2},
+      {"Ctrl-Z ends the list", "A.SLD\n\x1a" "B.SLD\n", "Processing slide file A.SLD...\n", {1}, 1},
+      {"long lines are read in pieces of 63", name63 + "B.SLD\n",
+       "Processing slide file " + name63 + "...\nProcessing slide file B.SLD...\n", {5, 2}, 2},
+      {"three drawings", "A.SLD\nA.SLD\nB.SLD\n",
+       "Processing slide file A.SLD...\nProcessing slide file A.SLD...\nProcessing slide file B.SLD...\n",
+       {1, 1, 2}, 3},
+  };
+  put("a.sld", line_slide(1, 10));
+  put("b.sld", line_slide(2, 20));
+  put("frame.sld", line_slide(3, 30));
+  put(name63, line_slide(5, 50));
+  write_bytes(at("shapes.slb"), slide_library({{"BOX", line_slide(4, 40)}}));
+  const int up[] = {0, 10, 20, 30, 40, 50};
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    put_text("list", c.list);
+    RUN r = run({"list", "movie", "3"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, success("MOVIE.FLI", c.messages, c.count));
+    EXPECT_EQ(read_text(at("list")), c.list) << "the list is left as it was";
+    EXPECT_FALSE(fs::exists(at("temp.$$$")));
+
+    FLI_VIEW v;
+    ASSERT_EQ(fli_decode(read_bytes(at("movie.fli")), &v), "");
+    EXPECT_EQ(v.speed, 3);
+    ASSERT_EQ(v.frames, c.slides.size());
+    for (size_t i = 0; i < c.slides.size(); i++) {
+      int k = c.slides[i];
+      EXPECT_TRUE(v.pictures[i].pixels == line_picture(k, up[k])) << "frame " << i + 1;
+    }
+    EXPECT_TRUE(v.after_ring.pixels == v.pictures[0].pixels);
+  }
+}
+
+TEST_F(Celbuild, FramesOfSlides) {
+  put("a.sld", line_slide(1, 10));
+  put("b.sld", line_slide(2, 20));
+  put_text("list", "A.SLD\nB.SLD\nB.SLD\n");
+  RUN r = run({"list", "movie"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  Bytes file = read_bytes(at("movie.fli"));
+  FLI_VIEW v;
+  ASSERT_EQ(fli_decode(file, &v), "");
+  EXPECT_EQ(v.magic, 0xAF11);
+  EXPECT_EQ(v.width, 320);
+  EXPECT_EQ(v.height, 200);
+  EXPECT_EQ(v.depth, 8);
+  EXPECT_EQ(v.speed, 5);
+  ASSERT_EQ(v.frames, 3);
+  // Frame 1 is whole (colour map and picture); later frames are changes
+  // in the pixels only, since every slide shares one colour map; the third
+  // picture equals the second, and the ring frame leads back to the first.
+  EXPECT_EQ(v.chunk_types[0], (std::vector<int>{11, 15}));
+  EXPECT_EQ(v.chunk_types[1], (std::vector<int>{12}));
+  EXPECT_EQ(v.chunk_types[2], (std::vector<int>{}));
+  EXPECT_EQ(v.frame_sizes[2], 16u);
+  EXPECT_EQ(v.chunk_types[3], (std::vector<int>{12}));
+  EXPECT_EQ(file.size(), 128 + v.size + v.frame_sizes[3]);
+  // The slide colour map: primaries, whites, hues and the greys at the end.
+  const uint8_t* m = v.pictures[0].cmap.data();
+  EXPECT_EQ(Bytes(m, m + 30), (Bytes{0, 0, 0, 63, 0, 0, 63, 63, 0, 0, 63, 0, 0, 63, 63, 0, 0, 63, 63, 0, 63,
+                                     63, 63, 63, 63, 63, 63, 63, 63, 63}));
+  EXPECT_EQ(Bytes(m + 250 * 3, m + 768), (Bytes{20, 20, 20, 29, 29, 29, 37, 37, 37, 46, 46, 46, 54, 54, 54, 63, 63, 63}));
+}
+
+TEST_F(Celbuild, NothingFoundLeavesTheEmptyFile) {
+  put_text("list", "MISSING\n*\nGONE.SLD\n");
+  RUN r = run({"list", "movie"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.out,
+            "\nCreating Quillmar Zelvanor file: MOVIE.FLI\n>>[MISSING] File not found, skipping...\n"
+            ">>[GONE] File not found, skipping...\n");
+  EXPECT_EQ(r.err, "Files not found, nothing to process.\n");
+  Bytes file = read_bytes(at("movie.fli"));
+  FLI_VIEW v;
+  ASSERT_TRUE(fli_read_header(file, &v));
+  EXPECT_EQ(file.size(), 128u);
+  EXPECT_EQ(v.frames, 0);
+}
+
+TEST_F(Celbuild, SlideReaderFailureStopsTheRun) {
+  put("a.sld", line_slide(1, 10));
+  Bytes bad = line_slide(2, 20);
+  bad.resize(20);
+  put("bad.sld", bad);
+  put_text("list", "A.SLD\nBAD.SLD\nA.SLD\n");
+  RUN r = run({"list", "movie"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "\nCreating Quillmar Zelvanor file: MOVIE.FLI\nProcessing slide file A.SLD...\n"
+            "Processing slide file BAD.SLD...\nError reading slide file: BAD.SLD.\n");
+  // The file holds frame 1; its header was never completed.
+  Bytes file = read_bytes(at("movie.fli"));
+  FLI_VIEW v;
+  ASSERT_TRUE(fli_read_header(file, &v));
+  EXPECT_EQ(v.frames, 0);
+  EXPECT_GT(file.size(), 128u + 778u);
+}
+
+// ---- the temporary script ----
+
+TEST_F(Celbuild, UsersOwnTempScriptIsKept) {
+  put("a.sld", line_slide(1, 10));
+  put_text("temp.$$$", "A.SLD\n");
+  RUN r = run({"temp.$$$", "movie"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, success("MOVIE.FLI", "Processing slide file A.SLD...\n", 1));
+  EXPECT_EQ(read_text(at("temp.$$$")), "A.SLD\n");
+}
+
+TEST_F(Celbuild, StaleTempScriptIsReplacedAndRemoved) {
+  put("a.sld", line_slide(1, 10));
+  put("b.sld", line_slide(2, 20));
+  put_text("temp.$$$", "B.SLD\nB.SLD\n");
+  RUN r = run({"a.sld", "movie"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, success("MOVIE.FLI", "Processing slide file A.SLD...\n", 1));
+  EXPECT_FALSE(fs::exists(at("temp.$$$")));
+}
+
+TEST_F(Celbuild, TempScriptThatCannotBeWritten) {
+  put("a.sld", line_slide(1, 10));
+  fs::create_directory(at("temp.$$$"));
+  RUN r = run({"a.sld", "movie"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Cannot open script file: temp.$$$\n");
+  EXPECT_TRUE(fs::is_directory(at("temp.$$$")));
+  EXPECT_FALSE(fs::exists(at("movie.fli")));
+}
+
+// ---- output that cannot be written ----
+
+TEST_F(Celbuild, OutputOnAFullDevice) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  put("a.sld", line_slide(1, 10));
+  fs::create_symlink("/dev/full", at("out.fli"));
+  RUN r = run({"a.sld", "out"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Cannot create FLI file: out.fli\n");
+  EXPECT_TRUE(fs::is_symlink(at("out.fli")));
+}
+
+TEST_F(Celbuild, OutputInAMissingDirectory) {
+  put("a.sld", line_slide(1, 10));
+  RUN r = run({"a.sld", "nodir/out"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Cannot create FLI file: nodir/out.fli\n");
+}
+
+TEST_F(Celbuild, FrameThatCannotBeWritten) {
+  // The file may grow to one block: the header fits, frame 1 does not.
+  put("a.sld", line_slide(1, 10));
+  put("b.sld", line_slide(2, 20));
+  put_text("list", "A.SLD\nB.SLD\n");
+  RUN r = run({"list", "movie"}, "", CELBUILD_EXE, "trap '' XFSZ; ulimit -f 1;");
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.out, "\nCreating Quillmar Zelvanor file: MOVIE.FLI\nProcessing slide file A.SLD...\n");
+  EXPECT_EQ(r.err, "Error creating next frame.\n");
+  Bytes file = read_bytes(at("movie.fli"));
+  FLI_VIEW v;
+  ASSERT_TRUE(fli_read_header(file, &v));
+  EXPECT_EQ(v.magic, 0xAF11);
+  EXPECT_EQ(v.frames, 0);
+  EXPECT_LE(file.size(), 1024u);
+}
+
+// ---- the live view ----
+
+#ifdef CELBUILD_HAS_SDL
+TEST_F(Celbuild, LiveViewWithoutADisplay) {
+  put("a.sld", line_slide(1, 10));
+  put_text("list", "MISSING\nA.SLD\n");
+  RUN r = run({"-v", "list", "movie"}, "", CELBUILD_EXE,
+              "unset DISPLAY WAYLAND_DISPLAY; SDL_VIDEODRIVER=x11; export SDL_VIDEODRIVER;");
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.out, "\nNot a VGA/MCGA, do not use the -V option.\n");
+  EXPECT_EQ(read_bytes(at("movie.fli")).size(), 128u) << "the file stays as created";
+}
+#endif
+
+TEST_F(Celbuild, LiveViewWritesTheSameFile) {
+  put("a.sld", line_slide(1, 10));
+  put("b.sld", line_slide(2, 20));
+  write_bytes(at("shapes.slb"), slide_library({{"BOX", line_slide(4, 40)}}));
+  put_text("list", "MISSING\nA.SLD\nSHAPES(BOX)\nB.SLD\n");
+  RUN plain = run({"list", "plain"}, "", CELBUILD_HEADLESS_EXE);
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  RUN live = run({"-v", "list", "live"}, "", CELBUILD_HEADLESS_EXE);
+  EXPECT_EQ(live.status, 0) << live.err;
+  EXPECT_EQ(live.err, "");
+  // No progress and no not-found messages while the frames are shown.
+  EXPECT_EQ(live.out, "\n3 frames compiled.\nQuillmar Zelvanor file LIVE.FLI successfully created.\n");
+  EXPECT_TRUE(read_bytes(at("live.fli")) == read_bytes(at("plain.fli")));
+}
+
+// ---- rendering replay files ----
+
+TEST_F(Celbuild, ReplayFileIsPreferredForANameWithoutExtension) {
+  put("frame.rnd", replay_file(320, 4));
+  put("frame.sld", line_slide(3, 30));
+  put_text("list", "FRAME\n");
+  RUN r = run({"list", "movie"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, success("MOVIE.FLI", "Processing file FRAME.RND...\n", 1));
+  FLI_VIEW v;
+  ASSERT_EQ(fli_decode(read_bytes(at("movie.fli")), &v), "");
+  EXPECT_EQ(v.frames, 1);
+}
+
+TEST_F(Celbuild, MixedFramesSwitchColourMaps) {
+  put("a.sld", line_slide(1, 10));
+  put("b.sld", line_slide(2, 20));
+  put("r.rnd", replay_file(320, 5));
+  put_text("list", "A.SLD\nR.RND\nB.SLD\n");
+  RUN r = run({"list", "movie"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, success("MOVIE.FLI",
+                           "Processing slide file A.SLD...\nProcessing file R.RND...\n"
+                           "Processing slide file B.SLD...\n",
+                           3));
+  FLI_VIEW v;
+  ASSERT_EQ(fli_decode(read_bytes(at("movie.fli")), &v), "");
+  ASSERT_EQ(v.frames, 3);
+  // The replay frame brings the animation palette, the next slide takes
+  // the slide colours back.
+  EXPECT_EQ(v.chunk_types[1].front(), 11);
+  EXPECT_EQ(v.chunk_types[2].front(), 11);
+  EXPECT_TRUE(v.pictures[0].cmap == v.pictures[2].cmap);
+  EXPECT_FALSE(v.pictures[0].cmap == v.pictures[1].cmap);
+  // The replay's five colours open the palette in file order.
+  const uint8_t* m = v.pictures[1].cmap.data();
+  for (int i = 0; i < 5; i++) {
+    EXPECT_EQ(m[i * 3], (i * 7) % 64);
+    EXPECT_EQ(m[i * 3 + 1], (i * 13 + 5) % 64);
+    EXPECT_EQ(m[i * 3 + 2], (i * 29 + 11) % 64);
+  }
+}
+
+TEST_F(Celbuild, ReplayFileForAnotherDevice) {
+  put("a.sld", line_slide(1, 10));
+  put("wide.rnd", replay_file(640, 3));
+  put_text("list", "A.SLD\nWIDE.RND\n");
+  RUN r = run({"list", "movie"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("** Please replace WIDE.RND **"), std::string::npos) << r.out;
+  EXPECT_EQ(read_text(at("setrnd.bat")), "SET TONALRDFILE=320,200,10000,13100,256,63,64");
+  EXPECT_FALSE(fs::exists(at("movie.fli"))) << "refused in the first pass";
+}
+
+TEST_F(Celbuild, ReplayPolygonCutShortIsNotCounted) {
+  put("a.sld", line_slide(1, 10));
+  put("cut.rnd", replay_file(320, 4, true));
+  put_text("list", "A.SLD\nCUT.RND\n");
+  RUN r = run({"list", "movie"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "Error reading rendering replay file.\n");
+  EXPECT_EQ(r.out, success("MOVIE.FLI", "Processing slide file A.SLD...\nProcessing file CUT.RND...\n", 1));
+  // The frame drawn as far as it went is still in the file.
+  FLI_VIEW v;
+  ASSERT_EQ(fli_decode(read_bytes(at("movie.fli")), &v), "");
+  EXPECT_EQ(v.frames, 2);
+}
+
+TEST_F(Celbuild, DottedNameIsTakenAsReplayFile) {
+  put("a.b.sld", line_slide(1, 10));
+  put_text("list", "A.B.SLD\n");
+  RUN r = run({"list", "movie"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Old, incompatible, or bad rendering file: A.B.SLD.\n");
+}
+
+}  // namespace
