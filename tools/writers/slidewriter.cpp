@@ -17,7 +17,7 @@ void put_le32(std::vector<uint8_t>* b, uint32_t v) {
 
 void put_id(std::vector<uint8_t>* b) {
   static const char id[] = "Drafton Slide\r\n\x1a";
-  b->insert(b->end(), id, id + sizeof id);  // 16 characters and the NUL: 17 bytes
+  for (char c : id) b->push_back(static_cast<uint8_t>(c));  // 16 characters and the NUL: 17 bytes
 }
 
 }  // namespace
