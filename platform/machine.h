@@ -52,6 +52,8 @@ uint64_t mach_micros();                     // microseconds since start
 
 // ---- Calendar and equipment ----
 void mach_time_of_day(int* hour, int* minute, int* second, int* hundredths);
+// The calendar date; weekday 0 is Sunday.
+void mach_date(int* year, int* month, int* day, int* weekday);
 uint16_t mach_equipment_word();  // INT 11h: no floppies on this host
 
 // ---- Waiting and presenting ----

@@ -1,0 +1,63 @@
+// Mode 13h display access over the machine: modes through the BIOS video
+// service, DAC loading through its ports, retrace waits.
+#include "lib/vga.h"
+
+#include <cstring>
+
+#include "lib/jfile.h"
+#include "lib/peekpoke.h"
+#include "platform/machine.h"
+
+void dos_set_vmode(int mode) {
+  sysregs r{};
+  r.ax = uint16_t(mode);  // AH 00h (set mode) for every value below 256
+  sysint(0x10, &r, &r);
+}
+
+int dos_get_vmode() {
+  sysregs r{};
+  r.ax = 0x0F00;
+  sysint(0x10, &r, &r);
+  return r.ax & 0xFF;
+}
+
+void initvga() {
+  dos_set_vmode(0x13);
+  std::memset(mach_video_memory(), 0, 64000);
+}
+
+void termvga() { dos_set_vmode(3); }
+
+// One DAC register: the index, then red, green and blue.
+static inline void load_register(int index, const uint8_t* rgb) {
+  mach_port_out(0x3C8, uint8_t(index));
+  mach_port_out(0x3C9, rgb[0]);
+  mach_port_out(0x3C9, rgb[1]);
+  mach_port_out(0x3C9, rgb[2]);
+}
+
+void jset_colors(int start, int count, const uint8_t* rgb) {
+  for (int i = 0; i < count; ++i) load_register((start + i) & 255, rgb + i * 3);
+}
+
+void cset_colors(const uint8_t* chunk_payload) {
+  const uint8_t* p = chunk_payload;
+  unsigned packets = get16(p);
+  p += 2;
+  int index = 0;
+  for (unsigned k = 0; k < packets; ++k) {
+    index = (index + p[0]) & 255;
+    int count = p[1] ? p[1] : 256;
+    p += 2;
+    for (int i = 0; i < count; ++i) {
+      load_register(index, p);
+      p += 3;
+      index = (index + 1) & 255;
+    }
+  }
+}
+
+void wait_vblank() { mach_wait_retrace(); }
+void wait_novblank() { mach_wait_no_retrace(); }
+
+uint8_t* vga_screen() { return mach_video_memory(); }
