@@ -179,14 +179,21 @@ bool write_temp_script(const std::string& drawing) {
 }
 
 // The next entry of the list: pieces of at most 63 characters, cut at the
-// line end and upper-cased. False at the end of the list.
-bool next_entry(FILE* list, std::string* entry) {
+// line end and upper-cased. The one-line list made for a single drawing is
+// read whole, so a long name given on the command line is not split.
+// False at the end of the list.
+bool next_entry(FILE* list, bool whole_lines, std::string* entry) {
+  entry->clear();
   char piece[64];
-  if (!std::fgets(piece, sizeof piece, list)) return false;
-  piece[std::strcspn(piece, "\n")] = '\0';
-  ucase(piece);
-  *entry = piece;
-  return true;
+  for (;;) {
+    if (!std::fgets(piece, sizeof piece, list)) return !entry->empty();
+    size_t n = std::strcspn(piece, "\n");
+    bool line_end = piece[n] == '\n';
+    piece[n] = '\0';
+    ucase(piece);
+    *entry += piece;
+    if (line_end || !whole_lines) return true;
+  }
 }
 
 [[noreturn]] void frame_failed() {
@@ -349,7 +356,7 @@ int celbuild_main(int argc, char** argv) {
       }
     }
 
-    while (next_entry(scrfile, &name)) {
+    while (next_entry(scrfile, made_temp, &name)) {
       if (name.empty() || name.find('*') != std::string::npos) continue;
       if (!holds_dot(name)) name += can_open(name + ".RND") ? ".RND" : ".SLD";
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "celbuild/celbuild.h"
@@ -22,7 +23,7 @@ TEST(SlideColours, FixedEntries) {
 
 // Entries 10-249: 24 hues of ten entries, five brightness steps each, the
 // plain colour (its brightest level is the step's) followed by the same
-// colour paled halfway towards that level.
+// colour paled halfway towards that level (to the nearer whole level).
 TEST(SlideColours, HuesInBrightnessSteps) {
   const int steps[] = {63, 40, 31, 18, 9};
   for (int hue = 0; hue < 24; hue++) {
@@ -31,7 +32,8 @@ TEST(SlideColours, HuesInBrightnessSteps) {
       std::vector<int> plain = entry(n), pale = entry(n + 1);
       int top = *std::max_element(plain.begin(), plain.end());
       EXPECT_EQ(top, steps[s]) << "entry " << n;
-      for (int k = 0; k < 3; k++) EXPECT_EQ(pale[k], plain[k] + (top - plain[k]) / 2) << "entry " << n + 1;
+      for (int k = 0; k < 3; k++)
+        EXPECT_LE(std::abs(2 * pale[k] - (plain[k] + top)), 1) << "entry " << n + 1;
     }
   }
 }

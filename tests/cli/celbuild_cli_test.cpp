@@ -83,13 +83,12 @@ Bytes line_picture(int color, int up) {
 // A rendering replay file for the converter's device (or another width),
 // with the given colours and one rectangle per colour after the first.
 Bytes replay_file(int xdots, int ncolours, bool cut_last_polygon = false) {
-  Bytes b;
+  const char sig[] = "Tonalizer Rendering Slide\r\n";
+  Bytes b(sig, sig + 27);
   auto w16 = [&](int v) {
     b.push_back(static_cast<uint8_t>(v & 0xFF));
     b.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
   };
-  const char sig[] = "Tonalizer Rendering Slide\r\n";
-  b.insert(b.end(), sig, sig + 27);
   b.push_back(0);  // short header
   b.push_back(0);  // type
   b.push_back(0);  // level
