@@ -120,7 +120,7 @@ void cube_frame(CANVAS* c, int frame) {
   border(c);
   const int edges[12][2] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}, {4, 5}, {5, 7},
                             {7, 6}, {6, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
-  const int colours[3] = {1, 5, 3};  // bottom face red, top blue, uprights green
+  const int colours[3] = {1, 5, 3};  // back face red, front face blue, the edges between green
   for (int e = 0; e < 12; e++) {
     if (e % 4 == 0) slide_color(&c->s, colours[e / 4]);
     int u = edges[e][0], w = edges[e][1];
