@@ -62,6 +62,15 @@ namespace {
 
 const char kTempScript[] = "temp.$$$";
 
+// The list being converted; open from start-up to the normal end, and
+// closed at any exit before that, whichever part ends the run.
+FILE* scrfile;
+
+void close_list() {
+  if (scrfile) std::fclose(scrfile);
+  scrfile = nullptr;
+}
+
 // Leaves the program. Standard output is flushed first so that what was
 // printed there stays ahead of anything the exit itself reports.
 [[noreturn]] void leave(int status) {
@@ -206,8 +215,7 @@ void save_frame() {
   if (!save_next_fli()) frame_failed();
 }
 
-// Closing the live view's window, or an interrupt, ends the run as an
-// aborted run.
+// Closing the live view's window ends the run as an aborted run.
 void abort_run() {
   std::fflush(stdout);
   std::fputs("Abnormal program termination\n", stderr);
@@ -313,11 +321,12 @@ int celbuild_main(int argc, char** argv) {
     }
   }
 
-  FILE* scrfile = dosfs_fopen(rndf.c_str(), "r");
+  scrfile = dosfs_fopen(rndf.c_str(), "r");
   if (!scrfile) {
     complainf("Cannot open script file: %s\n", rndf.c_str());
     leave(255);
   }
+  std::atexit(close_list);
 
   tmap = 256;
   table.ct = static_cast<uint8_t*>(alloc(768));
@@ -329,7 +338,7 @@ int celbuild_main(int argc, char** argv) {
   } else {
     scrbuf = static_cast<uint8_t*>(alloc(64000));
   }
-  mach_on_quit(abort_run);
+  if (usevga) mach_on_quit(abort_run);
 
   std::string flicat;
   std::string name;
@@ -426,7 +435,7 @@ int celbuild_main(int argc, char** argv) {
   }
   scrbuf = nullptr;
 
-  std::fclose(scrfile);
+  close_list();
   if (made_temp) dosfs_remove(kTempScript);
 
   std::printf("\n%i frames compiled.", fcount / 2);

@@ -9,6 +9,9 @@
 #include "celbuild/celbuild.h"
 #include "lib/misc.h"
 
+// Outside the test's frame, so the block stays reachable when the run ends.
+void* volatile grown_block;
+
 namespace {
 
 std::vector<int> entry(int n) { return {defcmap[n * 3], defcmap[n * 3 + 1], defcmap[n * 3 + 2]}; }
@@ -52,9 +55,9 @@ TEST(AllocDeathTest, ExhaustedHeapEndsTheRun) {
       ::testing::ExitedWithCode(255), "^Not enough memory\\.$");
   EXPECT_EXIT(
       {
-        void* p = alloc(10);
+        grown_block = alloc(10);
         lib_fail_alloc_after = 0;
-        alloc_grow(p, 1000);
+        alloc_grow(grown_block, 1000);
       },
       ::testing::ExitedWithCode(255), "^Not enough memory\\.$");
 }
