@@ -22,6 +22,11 @@ extern int16_t frame_number;
 extern int stop_enabled;
 extern int exit_to_dos;
 extern int script_abort;
+// Drive and directory current at start-up ("C:\\HOME\\ME"), and the video
+// mode found then; both are put back at exit.
+enum { STARTUP_DIR_SIZE = 1024 };
+extern char startup_dir[STARTUP_DIR_SIZE];
+extern uint8_t saved_video_mode;
 
 int reelvu_main(int argc, char** argv);  // never returns: leaves through exit_player
 int init_system();

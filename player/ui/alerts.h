@@ -12,3 +12,7 @@ void alert_mangled(const char* name);
 void alert_not_fli(const char* name);
 void alert_bad_frame();
 void alert_out_of_memory();
+
+// Test hook: while set, an alert cannot have the buffer for what lies
+// under it, so it is not shown and answers -1.
+extern int alert_refuse_memory;

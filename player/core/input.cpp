@@ -1,0 +1,168 @@
+// The player's clock, mouse and keyboard.
+//
+// The clock counts ticks of timer channel 0 at the divisor the player
+// programs (16962, about 70.34 Hz), the rate FLI speeds are counted in. The
+// machine keeps the count from its own clock; this module only remembers
+// where the player's count started, so a change of divisor never makes it
+// jump.
+//
+// Mouse and keyboard are read through sysint, INT 33h and INT 16h, with one
+// register block for every mouse call.
+#include "player/core/input.h"
+
+#include "lib/jfile.h"
+#include "platform/machine.h"
+#include "player/ui/cursor.h"
+
+int mouse_present = 0;
+int16_t mouse_x = 0, mouse_y = 0;
+uint16_t mouse_buttons = 0, mouse_prev_buttons = 0;
+int key_hit = 0;
+uint16_t key_code = 0;
+int input_changed = 0;
+
+int timer_hooked = 0;
+int break_hooked = 0;
+int critical_error_hooked = 0;
+
+namespace {
+
+constexpr uint32_t FAST_DIVISOR = 0x4242;  // 16962
+constexpr uint32_t BIOS_DIVISOR = 65536;   // the BIOS's own 18.2 Hz
+constexpr int MOUSE_SCALE = 4;             // mickeys per pixel
+
+sysregs mouse_regs;
+int32_t acc_x = 0, acc_y = 0;  // motion accumulators in mickeys
+
+// The tick counter is `counted` plus the machine's ticks since `mark`.
+uint32_t counted = 0;
+uint32_t mark = 0;
+
+void rebase_clock() {
+  uint32_t now = mach_timer_ticks();
+  counted += now - mark;
+}
+
+int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+}  // namespace
+
+void hook_timer() {
+  // The machine counts ticks itself; taking over the vector means starting
+  // to count from here.
+  rebase_clock();
+  mark = mach_timer_ticks();
+}
+
+void set_fast_timer() {
+  rebase_clock();
+  mach_set_timer_divisor(FAST_DIVISOR);
+  mark = mach_timer_ticks();
+}
+
+void unhook_timer() {
+  rebase_clock();
+  mach_set_timer_divisor(BIOS_DIVISOR);
+  mark = mach_timer_ticks();
+}
+
+uint32_t clock_ticks() { return counted + (mach_timer_ticks() - mark); }
+
+void wait_ticks(int16_t n) {
+  uint32_t target = clock_ticks() + uint32_t(int32_t(n));
+  // A signed comparison of the whole count: a negative n is already reached.
+  while (int32_t(clock_ticks() - target) < 0) {
+    if (mach_quit_requested()) return;
+    uint32_t left = target - clock_ticks();
+    mach_wait_ticks_until(mach_timer_ticks() + left);
+  }
+}
+
+void mouse_call(uint16_t function) {
+  mouse_regs.ax = function;
+  sysint(0x33, &mouse_regs, &mouse_regs);
+}
+
+int mouse_reset() {
+  mouse_regs.ax = 0;
+  mouse_regs.bx = 0;
+  mouse_call(0);
+  return mouse_regs.ax == 0xFFFF;
+}
+
+uint16_t mouse_read_buttons() {
+  mouse_call(3);
+  return mouse_regs.bx;
+}
+
+void poll_input() {
+  if (input_held) {
+    input_held = 0;
+    return;
+  }
+  int16_t prev_x = mouse_x, prev_y = mouse_y;
+  mouse_prev_buttons = mouse_buttons;
+  key_hit = 0;
+
+  // Without a driver there is nobody to answer INT 33h: the mouse state
+  // simply stays where it is.
+  if (mouse_present) {
+    mouse_call(3);
+    mouse_buttons = mouse_regs.bx & 3;
+    mouse_call(0x0B);
+    acc_x += int16_t(mouse_regs.cx);
+    acc_y += int16_t(mouse_regs.dx);
+  }
+
+  sysregs r{};
+  r.ax = 0x0100;
+  unsigned flags = sysint(0x16, &r, &r);
+  if (!(flags & 0x40)) {
+    key_hit = 1;
+    r = sysregs{};
+    r.ax = 0x0000;
+    sysint(0x16, &r, &r);
+    key_code = r.ax;
+  }
+
+  acc_x = clamp(acc_x, 0, MOUSE_SCALE * 319);
+  acc_y = clamp(acc_y, 0, MOUSE_SCALE * 199);
+  mouse_x = int16_t(acc_x / MOUSE_SCALE);
+  mouse_y = int16_t(acc_y / MOUSE_SCALE);
+
+  input_changed = 0;
+  if (cursor_shown && (mouse_x != prev_x || mouse_y != prev_y)) {
+    input_changed = 1;
+    restore_under_cursor();
+    save_under_cursor();
+    draw_cursor();
+  }
+  if (mouse_buttons != mouse_prev_buttons) input_changed = 1;
+}
+
+// Ctrl-C and Ctrl-Break. Under DOS they would end the program, so the
+// player took the vector over. Here no key ends the program: the machine
+// hands Ctrl-C to the keyboard as an ordinary key word, and a terminal's
+// SIGINT arrives as a quit request that leaves as the player's own quit
+// does. What is left is the bookkeeping restore_system relies on.
+void hook_break() { break_hooked = 1; }
+
+// Critical errors. Under DOS an unreadable disk put an abort/retry prompt
+// over the graphics screen. Here every file service reports failure to its
+// caller as a result (0 handle, short count, -1), which is exactly the
+// "ignore" answer, so there is nothing to install and no prompt can appear.
+void hook_critical_error() { critical_error_hooked = 1; }
+
+void input_reset_state() {
+  mouse_present = 0;
+  mouse_x = mouse_y = 0;
+  mouse_buttons = mouse_prev_buttons = 0;
+  key_hit = 0;
+  key_code = 0;
+  input_changed = 0;
+  timer_hooked = break_hooked = critical_error_hooked = 0;
+  mouse_regs = sysregs{};
+  acc_x = acc_y = 0;
+  counted = 0;
+  mark = mach_timer_ticks();
+}

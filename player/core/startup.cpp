@@ -1,0 +1,209 @@
+// The player's way in and out: the display check and the machine state it
+// takes over at start-up, the command-line file, and the exit that puts
+// everything back as it was found.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "lib/vga.h"
+#include "platform/dosfs.h"
+#include "platform/machine.h"
+#include "player/core/input.h"
+#include "player/core/playback.h"
+#include "player/core/player.h"
+#include "player/script/script.h"
+#include "player/ui/alerts.h"
+#include "player/ui/cursor.h"
+#include "player/ui/draw.h"
+
+const uint8_t fixed_colours_low[15 * 3] = {
+    0,  0,  0,  0,  0,  32, 0,  0,  63, 32, 0,  32, 63, 0,  32, 63, 0,  0,  63, 32, 0,  32, 32, 0,
+    32, 63, 0,  0,  63, 0,  0,  32, 32, 0,  32, 63, 63, 63, 63, 42, 42, 42, 21, 21, 21,
+};
+const uint8_t fixed_colours_high[8 * 3] = {
+    0, 0, 32, 32, 0, 0, 0, 32, 0, 32, 0, 63, 32, 32, 32, 0, 0, 0, 63, 63, 63, 63, 0, 0,
+};
+
+namespace {
+
+// The start-up palette: the fixed colours at both ends, a grey ramp, and a
+// 6 x 6 x 6 colour cube in between.
+void build_startup_palette(uint8_t* p) {
+  std::memcpy(p, fixed_colours_low, sizeof fixed_colours_low);
+  std::memset(p + 15 * 3, 0, 3);
+  for (int i = 16; i <= 30; i++) std::memset(p + 3 * i, 4 * (i - 15), 3);
+  std::memset(p + 31 * 3, 63, 3);
+  static const uint8_t levels[6] = {3, 15, 27, 39, 51, 63};
+  for (int r = 0; r < 6; r++) {
+    for (int g = 0; g < 6; g++) {
+      for (int b = 0; b < 6; b++) {
+        uint8_t* e = p + 3 * (32 + 36 * r + 6 * g + b);
+        e[0] = levels[r];
+        e[1] = levels[g];
+        e[2] = levels[b];
+      }
+    }
+  }
+  std::memcpy(p + 248 * 3, fixed_colours_high, sizeof fixed_colours_high);
+}
+
+struct STARTUP_PALETTE_INIT {
+  explicit STARTUP_PALETTE_INIT(uint8_t* p) { build_startup_palette(p); }
+};
+
+uint8_t back_cmap[768];
+
+const char* const mouse_note[] = {"NOTE: Mouse driver not found--",
+                                  "System will operate without mouse.", nullptr};
+
+}  // namespace
+
+uint8_t startup_palette[768];
+static STARTUP_PALETTE_INIT startup_palette_init(startup_palette);
+
+VIDEO_FORM display_form = {0, 0, 320, 200, 320, mach_video_memory(), startup_palette, 0};
+VIDEO_FORM back_form = {0, 0, 320, 200, 320, nullptr, back_cmap, 0};
+
+char current_name[81] = "";
+int anim_open = 0;
+int anim_handle = 0;
+int picture_loaded = 0;
+FLI_HEAD fli_header;
+int16_t file_speed = 0;
+int16_t frame_number = 1;
+int stop_enabled = 1;
+int exit_to_dos = 0;
+int script_abort = 0;
+char startup_dir[STARTUP_DIR_SIZE] = "";
+uint8_t saved_video_mode = 3;
+
+void set_fixed_colours() {
+  std::memcpy(display_form.cmap + 248 * 3, fixed_colours_high, sizeof fixed_colours_high);
+  std::memcpy(display_form.cmap, fixed_colours_low, sizeof fixed_colours_low);
+  wait_retrace();
+  jset_colors(248, 8, fixed_colours_high);
+  jset_colors(0, 15, fixed_colours_low);
+}
+
+void clear_player() {
+  if (anim_open) close_animation();
+  picture_loaded = 0;
+  fill_box(display_form.p, 0, 0, 320, 200, 0);
+  set_frame_number(1);
+  fli_header.speed = 0;
+  current_name[0] = 0;
+}
+
+int init_system() {
+  display_form.p = mach_video_memory();
+  saved_video_mode = uint8_t(dos_get_vmode());
+  dos_set_vmode(0x13);
+  if (dos_get_vmode() != 0x13) {
+    std::fputs("Not a VGA/MCGA display, sorry\n", stdout);
+    return 0;
+  }
+
+  // Drive and directory as the user left them, to go back to at the end.
+  std::string dir = dosfs_get_dir();
+  int n = std::snprintf(startup_dir, sizeof startup_dir, "%c:\\%s", 'A' + dosfs_get_drive(),
+                        dir.c_str());
+  // A directory too long to keep is not half restored: it is not restored.
+  if (n < 0 || size_t(n) >= sizeof startup_dir) startup_dir[0] = 0;
+
+  mouse_present = mouse_reset();
+  hook_timer();
+  set_fast_timer();
+  timer_hooked = 1;
+  hook_critical_error();
+  show_palette();
+  find_ui_colours();
+  hook_break();
+  return 1;
+}
+
+void restore_system() {
+  if (startup_dir[0]) {
+    int drive = startup_dir[0] - 'A';
+    if (drive >= 0 && drive < 26 && startup_dir[1] == ':') {
+      dosfs_set_drive(drive);
+      dosfs_set_dir(startup_dir + 3);
+    } else {
+      dosfs_set_dir(startup_dir);
+    }
+  }
+  dos_set_vmode(saved_video_mode);
+  if (timer_hooked) {
+    unhook_timer();
+    timer_hooked = 0;
+  }
+  if (break_hooked) break_hooked = 0;
+}
+
+void exit_player() {
+  restore_system();
+  std::fflush(stdout);
+  mach_exit(0);
+}
+
+int play_command_line(int argc, char** argv) {
+  if (argc < 2) return 1;
+  if (play_file(argv[1], 0, 0, 0, 0, 0, 1)) return 0;
+
+  // Not a picture or an animation: a script. Its name goes into the buffer
+  // the interpreter overwrites with the names of linked scripts.
+  exit_to_dos = 1;
+  char name[86];
+  std::snprintf(name, sizeof name, "%s", argv[1]);
+  run_script(name);
+  if (exit_to_dos) return 0;
+
+  clear_player();
+  set_fixed_colours();
+  stop_enabled = 1;
+  return 1;
+}
+
+void player_loop() {
+  clear_player();
+  for (;;) {
+    wait_input();
+    if (!key_hit) continue;
+    int c = key_code & 0xFF;
+    if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+    if (c == 'q') {
+      if (yes_no_line("Exit player program?") == 1) exit_player();
+    }
+  }
+}
+
+namespace {
+
+// A closed window, SIGINT or SIGTERM: leave as the player's own quit does,
+// without asking.
+void quit_requested() { exit_player(); }
+
+}  // namespace
+
+int reelvu_main(int argc, char** argv) {
+  mach_on_quit(quit_requested);
+  display_form.p = mach_video_memory();
+  display_form.cmap = startup_palette;
+
+  if (!init_system()) exit_player();
+
+  // From here on the library's messages are the player's alerts; before the
+  // display is up they could not be seen or answered.
+  lib_alerts.out_of_memory = alert_out_of_memory;
+  lib_alerts.cant_find = alert_cant_find;
+  lib_alerts.truncated = alert_truncated;
+  lib_alerts.not_fli = alert_not_fli;
+  lib_alerts.bad_frame = alert_bad_frame;
+  lib_alerts.mangled = alert_mangled;
+
+  back_form.p = static_cast<uint8_t*>(askmem(64000));
+  if (!back_form.p) exit_player();
+
+  if (!play_command_line(argc, argv)) exit_player();
+  if (!mouse_present) continue_alert(mouse_note);
+  player_loop();
+}

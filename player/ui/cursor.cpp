@@ -1,0 +1,161 @@
+// The player's own mouse cursor, the wait loops every interactive piece is
+// built on, and press-and-hold repeat.
+//
+// The cursor is on the screen only while a wait loop runs: the loop saves
+// what lies under it and draws it, the poll moves it, and the loop puts the
+// pixels back before it returns.
+#include "player/ui/cursor.h"
+
+#include <cstring>
+
+#include "lib/vga.h"
+#include "player/core/input.h"
+#include "player/core/player.h"
+#include "player/ui/draw.h"
+
+int cursor_shown = 1;
+int input_held = 0;
+
+namespace {
+
+constexpr int CELL = 16;
+constexpr int HOT = 8;
+
+int save_x = 0, save_y = 0;
+uint8_t save_buffer[CELL * CELL];
+
+// Two 16 x 16 masks, 2 bytes a row: a small cross-hair of light arms with
+// a black dot between each arm and the transparent hot spot (8, 8).
+struct CURSOR_MASKS {
+  uint8_t black[CELL * 2];
+  uint8_t light[CELL * 2];
+};
+
+constexpr void set_bit(uint8_t* mask, int col, int row) {
+  mask[row * 2 + col / 8] |= uint8_t(0x80 >> (col % 8));
+}
+
+constexpr CURSOR_MASKS make_masks() {
+  CURSOR_MASKS m{};
+  const int black[4][2] = {{8, 6}, {6, 8}, {10, 8}, {8, 10}};
+  const int light[8][2] = {{8, 4}, {8, 5}, {4, 8}, {5, 8}, {11, 8}, {12, 8}, {8, 11}, {8, 12}};
+  for (auto& p : black) set_bit(m.black, p[0], p[1]);
+  for (auto& p : light) set_bit(m.light, p[0], p[1]);
+  return m;
+}
+
+constexpr CURSOR_MASKS masks = make_masks();
+
+bool left_down() { return mouse_buttons & 1; }
+bool new_press(unsigned bit) { return (mouse_buttons & bit) && !(mouse_prev_buttons & bit); }
+
+}  // namespace
+
+void show_cursor() {
+  if (mouse_present) cursor_shown = 1;
+}
+
+void hide_cursor() {
+  if (mouse_present) cursor_shown = 0;
+}
+
+void save_under_cursor() {
+  if (!mouse_present) return;
+  save_x = mouse_x - HOT;
+  save_y = mouse_y - HOT;
+  // Only the part of the square that lies on the screen is read; the rest
+  // of the buffer is never written back (the restore clips the same way).
+  int x0 = save_x < 0 ? 0 : save_x;
+  int y0 = save_y < 0 ? 0 : save_y;
+  int x1 = save_x + CELL > 320 ? 320 : save_x + CELL;
+  int y1 = save_y + CELL > 200 ? 200 : save_y + CELL;
+  if (x1 <= x0 || y1 <= y0) return;
+  const uint8_t* screen = display_form.p;
+  const int bpr = display_form.bpr;
+  for (int y = y0; y < y1; y++) {
+    std::memcpy(save_buffer + (y - save_y) * CELL + (x0 - save_x), screen + y * bpr + x0,
+                size_t(x1 - x0));
+  }
+}
+
+void restore_under_cursor() {
+  if (!mouse_present) return;
+  blit_rect(CELL, CELL, 0, 0, save_buffer, CELL, save_x, save_y, display_form.p, 320);
+}
+
+void draw_cursor() {
+  if (!mouse_present || !cursor_shown) return;
+  stencil_bits(CELL, CELL, 0, 0, masks.black, 2, save_x, save_y, display_form.p, 320,
+               ui_colours[UI_BLACK], 0);
+  stencil_bits(CELL, CELL, 0, 0, masks.light, 2, save_x, save_y, display_form.p, 320,
+               ui_colours[UI_LIGHT], 0);
+}
+
+void unget_input() { input_held = 1; }
+
+void wait_retrace() {
+  wait_novblank();
+  wait_vblank();
+}
+
+void wait_input() {
+  save_under_cursor();
+  draw_cursor();
+  do {
+    poll_input();
+  } while (!input_changed && !key_hit);
+  restore_under_cursor();
+}
+
+void wait_input_for(int n) {
+  save_under_cursor();
+  draw_cursor();
+  for (int i = 0; i < n; i++) {
+    wait_retrace();
+    poll_input();
+    if (input_changed || key_hit) break;
+  }
+  restore_under_cursor();
+}
+
+void wait_left_up() {
+  save_under_cursor();
+  draw_cursor();
+  while (left_down()) poll_input();
+  restore_under_cursor();
+}
+
+void wait_click_or_key() {
+  save_under_cursor();
+  draw_cursor();
+  for (;;) {
+    poll_input();
+    if (key_hit || new_press(2) || new_press(1)) break;
+  }
+  restore_under_cursor();
+}
+
+void read_buttons() {
+  if (!mouse_present) return;
+  mouse_prev_buttons = mouse_buttons;
+  mouse_buttons = mouse_read_buttons() & 3;
+}
+
+int hold_delay(int t) {
+  uint32_t end = clock_ticks() + uint32_t(t);
+  for (;;) {
+    int32_t left = int32_t(end - clock_ticks());
+    wait_input_for(left);
+    if (!left_down()) return 0;
+    if (int32_t(clock_ticks() - end) >= 0) return 1;
+  }
+}
+
+void repeat_while_held(void (*fn)()) {
+  fn();
+  if (!hold_delay(40)) return;
+  for (int i = 0;; i++) {
+    fn();
+    if (!hold_delay(i < 10 ? 10 : 5)) return;
+  }
+}

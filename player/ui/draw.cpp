@@ -1,0 +1,212 @@
+// Drawing primitives of the interface, the interface colours and text.
+//
+// Everything draws into 320-wide byte buffers (the screen, save-under
+// buffers, the cursor's cell). The blits, xor_box and put_dot clip to the
+// 320 x 200 screen; fill_box, hline and vline trust their callers to stay
+// on the screen, but never touch a byte outside the 64000 of the buffer.
+#include "player/ui/draw.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "lib/vga.h"
+#include "player/core/player.h"
+
+uint8_t ui_colours[5] = {0, 0, 0, 0, 0};
+const uint8_t ui_rgb[15] = {
+    0,  0,  0,   // black: text
+    24, 24, 24,  // dark: outlines
+    42, 42, 42,  // grey: backgrounds
+    58, 58, 58,  // light: selected fills, cursor arms
+    63, 0,  0,   // red: highlights
+};
+int ui_colours_reserved = 0;
+
+namespace {
+
+constexpr int SCREEN_W = 320;
+constexpr int SCREEN_H = 200;
+constexpr int SCREEN_BYTES = SCREEN_W * SCREEN_H;
+
+// Confines a destination rectangle to the screen, moving the source corner
+// along with it. False when nothing is left to draw.
+bool clip_to_screen(int* w, int* h, int* sx, int* sy, int* dx, int* dy) {
+  if (*w <= 0 || *dx >= SCREEN_W) return false;
+  if (*dx + *w > SCREEN_W) *w = SCREEN_W - *dx;
+  if (*dx < 0) {
+    *w += *dx;
+    if (*w <= 0) return false;
+    *sx -= *dx;
+    *dx = 0;
+  }
+  if (*h <= 0 || *dy >= SCREEN_H) return false;
+  if (*dy + *h > SCREEN_H) *h = SCREEN_H - *dy;
+  if (*dy < 0) {
+    *h += *dy;
+    if (*h <= 0) return false;
+    *sy -= *dy;
+    *dy = 0;
+  }
+  return true;
+}
+
+// Sets `count` bytes from `offset` on, keeping to the buffer.
+inline void set_span(uint8_t* screen, long offset, long count, int colour) {
+  long end = offset + count;
+  if (offset < 0) offset = 0;
+  if (end > SCREEN_BYTES) end = SCREEN_BYTES;
+  if (end > offset) std::memset(screen + offset, colour, size_t(end - offset));
+}
+
+template <bool Opaque>
+void draw_bits(int w, int h, int sx, int sy, const uint8_t* bits, int bits_bpr, int dx, int dy,
+               uint8_t* dst, int dst_bpr, int fg, int bg) {
+  if (!clip_to_screen(&w, &h, &sx, &sy, &dx, &dy)) return;
+  const uint8_t* src_row = bits + long(sy) * bits_bpr + sx / 8;
+  uint8_t* dst_row = dst + long(dy) * dst_bpr + dx;
+  const uint8_t first_mask = uint8_t(0x80 >> (sx & 7));
+  const uint8_t f = uint8_t(fg), b = uint8_t(bg);
+  for (int row = 0; row < h; row++) {
+    const uint8_t* s = src_row;
+    uint8_t mask = first_mask;
+    uint8_t byte = *s;
+    for (int i = 0; i < w; i++) {
+      if (byte & mask) {
+        dst_row[i] = f;
+      } else if (Opaque) {
+        dst_row[i] = b;
+      }
+      mask >>= 1;
+      if (!mask) {
+        mask = 0x80;
+        // Only fetch the next byte when a pixel of it is still to come.
+        if (i + 1 < w) byte = *++s;
+      }
+    }
+    src_row += bits_bpr;
+    dst_row += dst_bpr;
+  }
+}
+
+}  // namespace
+
+void blit_rect(int w, int h, int sx, int sy, const uint8_t* src, int src_bpr, int dx, int dy,
+               uint8_t* dst, int dst_bpr) {
+  if (!clip_to_screen(&w, &h, &sx, &sy, &dx, &dy)) return;
+  const uint8_t* s = src + long(sy) * src_bpr + sx;
+  uint8_t* d = dst + long(dy) * dst_bpr + dx;
+  for (int row = 0; row < h; row++) {
+    std::memmove(d, s, size_t(w));
+    s += src_bpr;
+    d += dst_bpr;
+  }
+}
+
+void expand_bits(int w, int h, int sx, int sy, const uint8_t* bits, int bits_bpr, int dx, int dy,
+                 uint8_t* dst, int dst_bpr, int fg, int bg) {
+  draw_bits<true>(w, h, sx, sy, bits, bits_bpr, dx, dy, dst, dst_bpr, fg, bg);
+}
+
+void stencil_bits(int w, int h, int sx, int sy, const uint8_t* bits, int bits_bpr, int dx, int dy,
+                  uint8_t* dst, int dst_bpr, int fg, int bg) {
+  draw_bits<false>(w, h, sx, sy, bits, bits_bpr, dx, dy, dst, dst_bpr, fg, bg);
+}
+
+void xor_box(uint8_t* screen, int x, int y, int w, int h, int colour) {
+  int sx = 0, sy = 0;
+  if (!clip_to_screen(&w, &h, &sx, &sy, &x, &y)) return;
+  const uint8_t c = uint8_t(colour);
+  uint8_t* row = screen + y * SCREEN_W + x;
+  for (int r = 0; r < h; r++, row += SCREEN_W) {
+    for (int i = 0; i < w; i++) row[i] ^= c;
+  }
+}
+
+void fill_box(uint8_t* screen, int x, int y, int w, int h, int colour) {
+  if (w <= 0 || h <= 0) return;
+  long offset = long(y) * SCREEN_W + x;
+  for (int r = 0; r < h; r++, offset += SCREEN_W) set_span(screen, offset, w, colour);
+}
+
+void hline(uint8_t* screen, int x, int y, int w, int colour) {
+  if (w <= 0) return;
+  set_span(screen, long(y) * SCREEN_W + x, w, colour);
+}
+
+void vline(uint8_t* screen, int x, int y, int h, int colour) {
+  long offset = long(y) * SCREEN_W + x;
+  for (int r = 0; r < h; r++, offset += SCREEN_W) {
+    if (offset >= 0 && offset < SCREEN_BYTES) screen[offset] = uint8_t(colour);
+  }
+}
+
+void put_dot(uint8_t* screen, int x, int y, int colour) {
+  if (x < 0 || x >= SCREEN_W || y < 0 || y >= SCREEN_H) return;
+  screen[y * SCREEN_W + x] = uint8_t(colour);
+}
+
+void frame_box(int colour, int x0, int y0, int x1, int y1) {
+  uint8_t* s = display_form.p;
+  hline(s, x0, y0, x1 - x0, colour);
+  hline(s, x0, y1 - 1, x1 - x0, colour);
+  vline(s, x0, y0 + 1, y1 - y0 - 2, colour);
+  vline(s, x1 - 1, y0 + 1, y1 - y0 - 2, colour);
+}
+
+int closest_colour(const uint8_t* rgb, const uint8_t* cmap, int count) {
+  int best = 0;
+  long best_distance = 32000;
+  for (int i = 0; i < count; i++, cmap += 3) {
+    long dr = long(rgb[0]) - cmap[0];
+    long dg = long(rgb[1]) - cmap[1];
+    long db = long(rgb[2]) - cmap[2];
+    long d = dr * dr + dg * dg + db * db;
+    if (d < best_distance) {
+      best_distance = d;
+      best = i;
+    }
+  }
+  return best;
+}
+
+void draw_text(char* text, int x, int y, int fg, BLITTER blitter, int bg) {
+  // The interface shows everything in capitals, and leaves the caller's
+  // text that way.
+  for (char* c = text; *c; c++) {
+    if (*c >= 'a' && *c <= 'z') *c = char(*c - 32);
+  }
+  uint8_t* screen = display_form.p;
+  for (const char* c = text; *c; c++, x += 6) {
+    int code = uint8_t(*c);
+    blitter(6, 6, 6 * code, 0, ui_font_bits, 192, x, y + 1, screen, SCREEN_W, fg, bg);
+  }
+}
+
+void find_ui_colours() {
+  const uint8_t* cmap = display_form.cmap;
+  for (int i = 0; i < 5; i++) ui_colours[i] = uint8_t(closest_colour(ui_rgb + 3 * i, cmap, 256));
+
+  // Two roles that look alike would make text vanish into its background:
+  // then the interface brings its own colours into the top five registers.
+  ui_colours_reserved = 0;
+  for (int i = 0; i < 5 && !ui_colours_reserved; i++) {
+    for (int j = 0; j < 5; j++) {
+      if (i == j) continue;
+      const uint8_t* a = cmap + 3 * ui_colours[i];
+      const uint8_t* b = cmap + 3 * ui_colours[j];
+      int dr = a[0] - b[0], dg = a[1] - b[1], db = a[2] - b[2];
+      if (dr * dr + dg * dg + db * db < 36) {
+        ui_colours_reserved = 1;
+        break;
+      }
+    }
+  }
+  if (ui_colours_reserved) {
+    jset_colors(251, 5, ui_rgb);
+    for (int i = 0; i < 5; i++) ui_colours[i] = uint8_t(251 + i);
+  }
+}
+
+void restore_ui_colours() {
+  if (ui_colours_reserved) jset_colors(251, 5, display_form.cmap + 251 * 3);
+}
