@@ -48,7 +48,11 @@ struct LZW {
 };
 LZW lzw;
 
+void error_line_alert(const char* line) { continue_line(line); }
+
 }  // namespace
+
+void (*gif_error_line)(const char* line) = error_line_alert;
 
 int gif_open(const char* name) {
   std::memset(&reader, 0, sizeof reader);
@@ -267,14 +271,14 @@ bool read_colour_table(uint8_t* map, int n) {
 }
 
 int load_failed(const char* name, bool truncated) {
-  if (truncated) alert_truncated(name);
+  if (truncated) lib_alerts.truncated(name);
   gif_close();
   jset_colors(0, 256, display_form.cmap);
   jset_colors(0, 1, display_form.cmap);
   find_ui_colours();
   char line[128];
   std::snprintf(line, sizeof line, "Error loading file %s", name);
-  continue_line(line);
+  gif_error_line(line);
   return 0;
 }
 

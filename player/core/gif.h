@@ -8,6 +8,9 @@
 // Loads the first image of the file into the form (the screen): colours
 // first, then the picture line by line. 1 when loaded, 0 after the alerts.
 int gif_load(const char* name, VIDEO_FORM* form);
+// Shows the last line of a failed load ("Error loading file ..."): the
+// Continue alert; tests may watch it here.
+extern void (*gif_error_line)(const char* line);
 
 // The buffered reader: one file at a time through a 2048-byte buffer.
 int gif_open(const char* name);

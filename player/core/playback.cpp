@@ -1,7 +1,318 @@
-// Placeholder until playback lands: nothing is recognised or shown.
+// Playing FLI animations on the screen and timing pictures: schedules,
+// loops through the ring frame, speeds, the keys and the right button, the
+// Ctrl+letter lock and the pause; and the interactive animation that the
+// control panel steps through.
 #include "player/core/playback.h"
 
-int16_t speed_override = -1;
+#include <cstring>
 
-int play_file(const char*, int, int, int, int, int, int) { return 0; }
-void show_palette() {}
+#include "lib/fliread.h"
+#include "lib/jfile.h"
+#include "lib/vga.h"
+#include "player/core/fades.h"
+#include "player/core/gif.h"
+#include "player/core/input.h"
+#include "player/core/player.h"
+#include "player/ui/cursor.h"
+
+int16_t speed_override = -1;
+long second_frame_pos = 0;
+uint32_t frame_deadline = 0;
+uint16_t lock_key = 0;
+int ctrl_down = 0;
+int16_t key_char = 0;
+int picture_pausing = 0;
+
+int16_t frame_slider_value = 0;
+int16_t speed_slider_min = 0;
+int16_t speed_slider_max = 120;
+
+namespace {
+
+enum {
+  KEY_ESC = 0x011B,
+  KEY_BACKSPACE = 0x0E08,
+  KEY_F1 = 0x3B00,
+  KEY_F10 = 0x4400,
+  KEY_PLUS = 0x0D2B,
+  KEY_PAD_PLUS = 0x4E2B,
+  KEY_MINUS = 0x0C2D,
+  KEY_PAD_MINUS = 0x4A2D,
+};
+
+bool ends_with(const char* name, const char* suffix) {
+  size_t n = std::strlen(name), m = std::strlen(suffix);
+  if (n < m) return false;
+  for (size_t i = 0; i < m; i++) {
+    char c = name[n - m + i];
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    if (c != suffix[i]) return false;
+  }
+  return true;
+}
+
+// Whole seconds of the time of day (DOS 2Ch). The count starts again at
+// midnight; a pause running across it is measured on, not restarted.
+double calendar_seconds() {
+  sysregs r{};
+  r.ax = 0x2C00;
+  sysint(0x21, &r, &r);
+  return double((r.cx >> 8) * 3600 + (r.cx & 0xFF) * 60 + (r.dx >> 8));
+}
+
+double seconds_since(double start) {
+  double d = calendar_seconds() - start;
+  return d < 0 ? d + 86400 : d;
+}
+
+bool bios_key_waiting() {
+  sysregs r{};
+  r.ax = 0x0100;
+  return !(sysint(0x16, &r, &r) & 0x40);
+}
+
+uint16_t bios_key_read() {
+  sysregs r{};
+  r.ax = 0x0000;
+  sysint(0x16, &r, &r);
+  return r.ax;
+}
+
+uint16_t bios_shift_flags() {
+  sysregs r{};
+  r.ax = 0x0200;
+  sysint(0x16, &r, &r);
+  return r.ax & 0xFF;
+}
+
+// The clock has reached the deadline: the high halves compared as signed,
+// the low halves as unsigned, which is a signed 32-bit comparison.
+bool reached(uint32_t deadline) { return int32_t(clock_ticks()) >= int32_t(deadline); }
+
+bool right_pressed() { return (mouse_buttons & 2) && !(mouse_prev_buttons & 2); }
+
+void pause_for(double pause) {
+  double start = calendar_seconds();
+  while (seconds_since(start) < pause)
+    if (!poll_during_pause()) break;
+}
+
+}  // namespace
+
+int play_file(const char* name, int speed, int pause, int loops, int transition_in,
+              int transition_out, int use_defaults) {
+  if (ends_with(name, ".GIF")) {
+    if (use_defaults)
+      show_picture_timed(name, 0, TRANS_CUT, TRANS_CUT);
+    else
+      show_picture_timed(name, pause, transition_in, transition_out);
+    return 1;
+  }
+  if (ends_with(name, ".FLI")) {
+    if (use_defaults)
+      play_fli_timed(name, -1, 0, 999, TRANS_CUT, TRANS_CUT);
+    else
+      play_fli_timed(name, speed, pause, loops, transition_in, transition_out);
+    return 1;
+  }
+  return 0;
+}
+
+void show_picture_timed(const char* name, double pause, int transition_in, int transition_out) {
+  (void)transition_in;  // a picture comes onto the screen with its colours at once
+  if (pause == 0) pause = 5;
+  gif_load(name, &display_form);
+  picture_pausing = 1;
+  pause_for(pause);
+  picture_pausing = 0;
+  if (transition_out == TRANS_FADEOUT) fade_out(10, 2);
+}
+
+void play_fli_timed(const char* name, int speed, double pause, int loops, int transition_in,
+                    int transition_out) {
+  speed_override = int16_t(speed);
+  if (transition_in == TRANS_FADEIN) fade_in(name, 10, 2);
+  play_fli(name, &display_form, loops);
+  if (pause != 0) {
+    picture_pausing = 0;
+    pause_for(pause);
+  }
+  if (transition_out == TRANS_FADEOUT) fade_out(10, 2);
+}
+
+void play_fli(const char* name, VIDEO_FORM* form, int loops) {
+  if (loops >= 999) loops = 999;
+  int handle = open_fli(name, &fli_header);
+  if (!handle) return;
+  frame_deadline = clock_ticks();
+  cursor_shown = 0;
+  if (next_fli_frame(name, handle, form, 1)) {
+    second_frame_pos = jseek(handle, 0, 1);
+    file_speed = fli_header.speed;
+    if (speed_override != -1) fli_header.speed = speed_override;
+    const int frames = fli_header.frames;
+    // Without frames after the first there is nothing to loop through: a
+    // show that would cycle for ever without looking at the keys ends here.
+    if (frames == 0) loops = 0;
+    int pass = 0;
+    for (bool playing = true; playing;) {
+      bool last = false;
+      if (loops != 999) {
+        last = pass == loops - 1;
+        if (pass >= loops) break;
+        pass++;
+      }
+      if (jseek(handle, second_frame_pos, 0) == -1) break;
+      for (int j = 1; j <= frames; j++) {
+        if (last && j == frames) break;  // the ring frame ends no show
+        if (!next_fli_frame(name, handle, form, 1)) {
+          playing = false;
+          break;
+        }
+        frame_deadline += uint32_t(int32_t(fli_header.speed));
+        if (!wait_frame(frame_deadline)) {
+          playing = false;
+          break;
+        }
+        if (int32_t(clock_ticks() - frame_deadline) < 0) frame_deadline = clock_ticks();
+      }
+    }
+  }
+  jclose(handle);
+  cursor_shown = 1;
+}
+
+int wait_frame(uint32_t deadline) {
+  for (;;) {
+    read_buttons();
+    if (stop_enabled && right_pressed()) return 0;
+    read_key_state();
+    if (key_hit) {
+      key_char = int8_t(key_code & 0xFF);
+      return playback_key(key_code);
+    }
+    if (reached(deadline)) return 1;
+  }
+}
+
+void read_key_state() {
+  key_hit = 0;
+  if (bios_key_waiting()) {
+    key_hit = 1;
+    key_code = bios_key_read();
+    ctrl_down = (bios_shift_flags() & 4) != 0;
+  }
+}
+
+int poll_during_pause() {
+  read_buttons();
+  if (stop_enabled && (mouse_buttons & 2)) return 0;
+  if (bios_key_waiting()) {
+    key_hit = 1;
+    key_code = bios_key_read();
+    ctrl_down = (bios_shift_flags() & 4) != 0;
+    key_char = int8_t(key_code & 0xFF);
+    return playback_key(key_code);
+  }
+  key_hit = 0;
+  return 1;
+}
+
+int playback_key(uint16_t key) {
+  if (stop_enabled && key == KEY_ESC) {
+    script_abort = 1;
+    return 0;
+  }
+  if (ctrl_down && key_char >= 1 && key_char <= 26) {
+    if (stop_enabled) {
+      lock_key = key;
+      stop_enabled = 0;
+    } else if (key == lock_key) {
+      stop_enabled = 1;
+    }
+    return 1;
+  }
+  if (!stop_enabled) return 1;
+  if (key == KEY_BACKSPACE) {
+    pause_playback();
+    return 1;
+  }
+  if (picture_pausing) return 0;
+  int16_t k = int16_t(key);
+  if ((k >= int16_t(KEY_F1) && k <= int16_t(KEY_F10)) || key == KEY_PLUS || key == KEY_PAD_PLUS ||
+      key == KEY_MINUS || key == KEY_PAD_MINUS) {
+    speed_key(key);
+    return 1;
+  }
+  return 0;
+}
+
+void pause_playback() {
+  int shown = cursor_shown;
+  if (mouse_present) cursor_shown = 0;
+  wait_click_or_key();
+  frame_deadline = clock_ticks();
+  cursor_shown = shown;
+}
+
+void speed_key(uint16_t key) {
+  static const int16_t f_speeds[9] = {0, 3, 6, 9, 12, 18, 24, 36, 48};
+  int16_t& speed = fli_header.speed;
+  if (key >= KEY_F1 && key < KEY_F10 && (key & 0xFF) == 0) {
+    speed = f_speeds[(key >> 8) - (KEY_F1 >> 8)];
+  } else if (key == KEY_F10) {
+    speed = file_speed;
+  } else if (key == KEY_PLUS || key == KEY_PAD_PLUS) {
+    if (speed < speed_slider_max) speed++;
+  } else if (key == KEY_MINUS || key == KEY_PAD_MINUS) {
+    if (speed > speed_slider_min) speed--;
+  }
+}
+
+int open_animation(const char* name, VIDEO_FORM* form, int update_display, int close_after) {
+  if (anim_open) close_animation();
+  int handle = open_fli(name, &fli_header);
+  if (!handle) return 0;
+  anim_handle = handle;
+  anim_open = 1;
+  if (!next_fli_frame(name, anim_handle, form, update_display)) {
+    close_animation();
+    return 0;
+  }
+  second_frame_pos = jseek(anim_handle, 0, 1);
+  if (second_frame_pos == -1 || jseek(anim_handle, second_frame_pos, 0) == -1) {
+    close_animation();
+    return 0;
+  }
+  set_frame_number(1);
+  if (close_after) close_animation();
+  return 1;
+}
+
+void close_animation() {
+  anim_open = 0;
+  gentle_close(anim_handle);
+  anim_handle = 0;
+}
+
+void set_frame_number(int n) {
+  frame_slider_value = int16_t(n > 0 ? n - 1 : 0);
+  frame_number = int16_t(n);
+}
+
+int next_frame(VIDEO_FORM* form, int update_display) {
+  if (frame_number < int(fli_header.frames)) {
+    if (!next_fli_frame(current_name, anim_handle, form, update_display)) return 0;
+    set_frame_number(frame_number + 1);
+  } else {
+    set_frame_number(1);
+    next_fli_frame(current_name, anim_handle, form, update_display);
+    jseek(anim_handle, second_frame_pos, 0);
+  }
+  return 1;
+}
+
+void show_palette() {
+  wait_retrace();
+  jset_colors(0, 256, display_form.cmap);
+}

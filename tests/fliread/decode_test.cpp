@@ -257,3 +257,32 @@ TEST(Decode, DecodersKeepToThePayloadLength) {
 }
 
 }  // namespace
+
+#include "platform/headless/headless.h"
+#include "platform/machine.h"
+
+namespace {
+
+// Decoding onto the visible screen starts at a retrace and loads the DAC
+// registers the colour chunk changes; off screen only the map changes.
+TEST(DecodeShown, ColourChunkReachesTheDacOnlyWhenShown) {
+  for (int show : {0, 1}) {
+    hl_reset(HL_SCRIPT{});
+    mach_set_video_mode(0x13);
+    TestForm t(0, 0);
+    Bytes f = frame({cmap_chunk(1, {255, 1, 10, 20, 30}), lc(0, 1, {1, 0, 1, 9})});
+    EXPECT_EQ(decode_fli_frame(&t.form, f.data(), show), 1);
+    const uint8_t* dac = mach_dac();
+    Bytes want_dac(768, 0);
+    if (show) want_dac[765] = 10, want_dac[766] = 20, want_dac[767] = 30;
+    EXPECT_TRUE(Bytes(dac, dac + 768) == want_dac) << "show " << show;
+    EXPECT_EQ(t.cmap[765], 10);
+    EXPECT_EQ(t.cmap[767], 30);
+    EXPECT_EQ(t.at(0, 0), 9);
+    if (show) {
+      EXPECT_TRUE(mach_in_retrace());
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,490 @@
+// The GIF loader against pictures written by giflib, and against files
+// that are damaged, foreign or hand-made to strain the LZW decoder.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "lib/misc.h"
+#include "platform/headless/headless.h"
+#include "platform/machine.h"
+#include "player/core/gif.h"
+#include "player/core/player.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::string alerts;
+void on_truncated(const char* n) { alerts += std::string("truncated:") + n + ";"; }
+void on_memory() { alerts += "memory;"; }
+void on_error_line(const char* line) { alerts += std::string(line) + ";"; }
+
+struct Picture {
+  int w = 320, h = 200;
+  int colours = 256;
+  Bytes pixels;   // w * h, row 0 first
+  Bytes palette;  // colours * 3, 8-bit levels
+};
+
+Picture make_picture(int colours, int w = 320, int h = 200) {
+  Picture p;
+  p.w = w;
+  p.h = h;
+  p.colours = colours;
+  p.pixels.resize(size_t(w) * h);
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++)
+      p.pixels[size_t(y) * w + x] = uint8_t(((x / 7) * 3 + (y / 5) * 5 + (x * y) % 11) % colours);
+  p.palette.resize(size_t(colours) * 3);
+  for (int i = 0; i < colours * 3; i++) p.palette[i] = uint8_t((i * 97 + 13) % 256);
+  return p;
+}
+
+enum { NO_EXTRAS = 0, WITH_EXTENSIONS = 1, LOCAL_TABLE = 2 };
+
+// Writes the picture with giflib; interlaced pictures are handed over in
+// the order of their four passes, as the format stores them.
+bool write_with_giflib(const std::string& path, const Picture& p, bool interlaced, int extras) {
+  int err = 0;
+  GifFileType* g = EGifOpenFileName(path.c_str(), false, &err);
+  if (!g) return false;
+  int bits = 1;
+  while ((1 << bits) < p.colours) bits++;
+  std::vector<GifColorType> colours(size_t(1) << bits);
+  for (int i = 0; i < p.colours; i++)
+    colours[i] = GifColorType{p.palette[i * 3], p.palette[i * 3 + 1], p.palette[i * 3 + 2]};
+  ColorMapObject* map = GifMakeMapObject(1 << bits, colours.data());
+  std::vector<GifColorType> grey(size_t(1) << bits, GifColorType{200, 200, 200});
+  ColorMapObject* global = (extras & LOCAL_TABLE) ? GifMakeMapObject(1 << bits, grey.data()) : map;
+  bool ok = EGifPutScreenDesc(g, p.w, p.h, bits, 0, global) == GIF_OK;
+  if (ok && (extras & WITH_EXTENSIONS)) {
+    EGifSetGifVersion(g, true);
+    ok = EGifPutComment(g, "made for the loader's tests") == GIF_OK;
+    unsigned char gce[4] = {0, 10, 0, 0};
+    ok = ok && EGifPutExtension(g, GRAPHICS_EXT_FUNC_CODE, 4, gce) == GIF_OK;
+  }
+  ok = ok && EGifPutImageDesc(g, 0, 0, p.w, p.h, interlaced,
+                              (extras & LOCAL_TABLE) ? map : nullptr) == GIF_OK;
+  std::vector<int> order;
+  if (interlaced) {
+    const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; pass++)
+      for (int y = start[pass]; y < p.h; y += step[pass]) order.push_back(y);
+  } else {
+    for (int y = 0; y < p.h; y++) order.push_back(y);
+  }
+  for (int y : order) {
+    if (!ok) break;
+    ok = EGifPutLine(g, const_cast<GifPixelType*>(&p.pixels[size_t(y) * p.w]), p.w) == GIF_OK;
+  }
+  if (EGifCloseFile(g, &err) != GIF_OK) ok = false;
+  GifFreeMapObject(map);
+  if (global != map) GifFreeMapObject(global);
+  return ok;
+}
+
+Bytes read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+void write_file(const std::string& path, const Bytes& b) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
+                                              std::streamsize(b.size()));
+}
+
+// GIF data written by hand: a header with a global table, the descriptor,
+// then LZW codes packed least significant bit first into sub-blocks.
+struct HandGif {
+  int code_size = 8;
+  int colours = 256;
+  int w = 320, h = 200;
+  std::vector<std::pair<int, int>> codes;  // (code, width in bits)
+  bool end_code = true;
+
+  Bytes bytes() const {
+    Bytes b = {'G', 'I', 'F', '8', '7', 'a', 0x40, 1, 200, 0};
+    int k = 0;
+    while ((2 << k) < colours) k++;
+    b.push_back(uint8_t(0x80 | k));
+    b.push_back(0);
+    b.push_back(0);
+    for (int i = 0; i < (2 << k) * 3; i++) b.push_back(uint8_t(i));
+    b.push_back(',');
+    Bytes d = {0, 0, 0, 0, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), 0};
+    b.insert(b.end(), d.begin(), d.end());
+    b.push_back(uint8_t(code_size));
+    Bytes data;
+    uint32_t acc = 0;
+    int n = 0;
+    auto put = [&](int code, int width) {
+      acc |= uint32_t(code) << n;
+      n += width;
+      while (n >= 8) {
+        data.push_back(uint8_t(acc));
+        acc >>= 8;
+        n -= 8;
+      }
+    };
+    for (auto [c, width] : codes) put(c, width);
+    if (end_code && code_size >= 2 && code_size <= 9) put((1 << code_size) + 1, codes.empty() ? code_size + 1 : codes.back().second);
+    if (n > 0) data.push_back(uint8_t(acc));
+    for (size_t i = 0; i < data.size(); i += 255) {
+      size_t len = std::min<size_t>(255, data.size() - i);
+      b.push_back(uint8_t(len));
+      b.insert(b.end(), data.begin() + long(i), data.begin() + long(i + len));
+    }
+    b.push_back(0);
+    b.push_back(';');
+    return b;
+  }
+};
+
+// Every pixel as a literal code; a clear code before the table would grow
+// keeps the code size at 9 bits.
+HandGif literal_gif(const Bytes& pixels) {
+  HandGif g;
+  int clear = 256;
+  g.codes.push_back({clear, 9});
+  int defined = 0;
+  for (uint8_t px : pixels) {
+    g.codes.push_back({px, 9});
+    // Each code after the first defines a slot; clear before slot 511.
+    if (++defined == 250) {
+      g.codes.push_back({clear, 9});
+      defined = 0;
+    }
+  }
+  return g;
+}
+
+class GifLoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hl_reset(HL_SCRIPT{});
+    mach_set_video_mode(0x13);
+    saved_ = lib_alerts;
+    lib_alerts.truncated = on_truncated;
+    lib_alerts.out_of_memory = on_memory;
+    saved_line_ = gif_error_line;
+    gif_error_line = on_error_line;
+    alerts.clear();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("gif_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::create_directories(dir_);
+    // The loader draws on the screen itself: display memory and the
+    // display form's colour map.
+    display_form.p = mach_video_memory();
+    form_ = display_form;
+    std::memset(form_.p, 77, 64000);
+    for (int i = 0; i < 768; i++) form_.cmap[i] = uint8_t(i % 64);
+    old_cmap_.assign(form_.cmap, form_.cmap + 768);
+  }
+  void TearDown() override {
+    lib_alerts = saved_;
+    gif_error_line = saved_line_;
+    lib_fail_alloc_after = -1;
+    std::filesystem::remove_all(dir_);
+  }
+  std::string path(const char* name) const { return (dir_ / name).string(); }
+  Bytes screen() const { return Bytes(form_.p, form_.p + 64000); }
+  Bytes cmap() const { return Bytes(form_.cmap, form_.cmap + 768); }
+  std::string failure(const std::string& p, bool truncated) const {
+    return (truncated ? "truncated:" + p + ";" : std::string()) + "Error loading file " + p + ";";
+  }
+
+  LIB_ALERTS saved_;
+  void (*saved_line_)(const char*);
+  std::filesystem::path dir_;
+  VIDEO_FORM form_;
+  Bytes old_cmap_;
+};
+
+struct PictureCase {
+  int colours;
+  bool interlaced;
+  int extras;
+};
+
+class GifPictures : public GifLoad, public ::testing::WithParamInterface<PictureCase> {};
+
+TEST_P(GifPictures, DecodePixelByPixelAndPaletteByPalette) {
+  const PictureCase& c = GetParam();
+  Picture pic = make_picture(c.colours);
+  std::string p = path("PIC.GIF");
+  ASSERT_TRUE(write_with_giflib(p, pic, c.interlaced, c.extras));
+  ASSERT_EQ(gif_load(p.c_str(), &display_form), 1);
+  EXPECT_EQ(alerts, "");
+  EXPECT_TRUE(screen() == pic.pixels) << "pixels differ";
+  Bytes want = old_cmap_;
+  for (int i = 0; i < c.colours * 3; i++) want[i] = pic.palette[i] >> 2;
+  blend_small_palette(want.data(), c.colours);
+  EXPECT_TRUE(cmap() == want) << "colour map differs";
+  EXPECT_EQ(0, std::memcmp(mach_dac(), form_.cmap, 768)) << "the DAC shows other colours";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Giflib, GifPictures,
+    ::testing::Values(PictureCase{2, false, NO_EXTRAS}, PictureCase{2, true, NO_EXTRAS},
+                      PictureCase{4, false, NO_EXTRAS}, PictureCase{4, true, NO_EXTRAS},
+                      PictureCase{16, false, NO_EXTRAS}, PictureCase{16, true, NO_EXTRAS},
+                      PictureCase{256, false, NO_EXTRAS}, PictureCase{256, true, NO_EXTRAS},
+                      PictureCase{256, false, WITH_EXTENSIONS},
+                      PictureCase{16, true, WITH_EXTENSIONS | LOCAL_TABLE}),
+    [](const ::testing::TestParamInfo<PictureCase>& i) {
+      return std::to_string(i.param.colours) + (i.param.interlaced ? "Interlaced" : "Plain") +
+             ((i.param.extras & WITH_EXTENSIONS) ? "Extensions" : "") +
+             ((i.param.extras & LOCAL_TABLE) ? "LocalTable" : "");
+    });
+
+TEST_F(GifLoad, StrayBytesBetweenBlocksAreIgnored) {
+  Picture pic = make_picture(16);
+  std::string p = path("S.GIF");
+  ASSERT_TRUE(write_with_giflib(p, pic, false, NO_EXTRAS));
+  Bytes b = read_file(p);
+  // After the 13-byte header and the 48-byte table: three stray bytes.
+  b.insert(b.begin() + 13 + 48, {0x00, 0x7F, 0xFF});
+  write_file(p, b);
+  ASSERT_EQ(gif_load(p.c_str(), &display_form), 1);
+  EXPECT_TRUE(screen() == pic.pixels);
+}
+
+TEST_F(GifLoad, MissingFileSaysNothingAndChangesNothing) {
+  std::string p = path("NONE.GIF");
+  EXPECT_EQ(gif_load(p.c_str(), &display_form), 0);
+  EXPECT_EQ(alerts, "");
+  EXPECT_TRUE(screen() == Bytes(64000, 77));
+  EXPECT_TRUE(cmap() == old_cmap_);
+}
+
+TEST_F(GifLoad, PictureOfOtherSizeIsRefusedWithScreenAndColoursKept) {
+  Picture pic = make_picture(256, 640, 480);
+  std::string p = path("BIG.GIF");
+  ASSERT_TRUE(write_with_giflib(p, pic, false, NO_EXTRAS));
+  EXPECT_EQ(gif_load(p.c_str(), &display_form), 0);
+  EXPECT_EQ(alerts, failure(p, false));
+  EXPECT_TRUE(screen() == Bytes(64000, 77));
+  EXPECT_TRUE(cmap() == old_cmap_);
+  EXPECT_EQ(0, std::memcmp(mach_dac(), old_cmap_.data(), 768));
+}
+
+// Files cut short at each stage of the format.
+struct CutCase {
+  const char* name;
+  size_t keep;  // bytes kept; 0: keep all but the last `drop`
+  size_t drop;
+};
+
+class GifCut : public GifLoad, public ::testing::WithParamInterface<CutCase> {};
+
+TEST_P(GifCut, IsReportedAsTruncated) {
+  Picture pic = make_picture(16);
+  std::string p = path("CUT.GIF");
+  ASSERT_TRUE(write_with_giflib(p, pic, false, WITH_EXTENSIONS));
+  Bytes b = read_file(p);
+  b.resize(GetParam().keep ? GetParam().keep : b.size() - GetParam().drop);
+  write_file(p, b);
+  EXPECT_EQ(gif_load(p.c_str(), &display_form), 0);
+  EXPECT_EQ(alerts, failure(p, true));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, GifCut,
+                         ::testing::Values(CutCase{"Header", 12, 0}, CutCase{"ColourTable", 40, 0},
+                                           CutCase{"Extension", 70, 0},
+                                           CutCase{"BeforeImage", 13 + 48, 0},
+                                           CutCase{"ImageData", 0, 3000}),
+                         [](const ::testing::TestParamInfo<CutCase>& i) {
+                           return std::string(i.param.name);
+                         });
+
+TEST_F(GifLoad, DataCutShortKeepsTheLinesDecoded) {
+  Picture pic = make_picture(256);
+  std::string p = path("HALF.GIF");
+  ASSERT_TRUE(write_with_giflib(p, pic, false, NO_EXTRAS));
+  Bytes b = read_file(p);
+  b.resize(b.size() / 2);
+  write_file(p, b);
+  EXPECT_EQ(gif_load(p.c_str(), &display_form), 0);
+  EXPECT_EQ(alerts, failure(p, true));
+  // The first rows are on the screen, the last still hold the old pixels.
+  EXPECT_EQ(0, std::memcmp(form_.p, pic.pixels.data(), 320 * 10));
+  EXPECT_TRUE(Bytes(form_.p + 199 * 320, form_.p + 64000) == Bytes(320, 77));
+}
+
+TEST_F(GifLoad, TrailerBeforeAnyImageIsTruncated) {
+  Bytes b = {'G', 'I', 'F', '8', '7', 'a', 0x40, 1, 200, 0, 0, 0, 0, ';'};
+  std::string p = path("EMPTY.GIF");
+  write_file(p, b);
+  EXPECT_EQ(gif_load(p.c_str(), &display_form), 0);
+  EXPECT_EQ(alerts, failure(p, true));
+}
+
+TEST_F(GifLoad, HandMadeLiteralCodesDecode) {
+  Picture pic = make_picture(256);
+  std::string p = path("LIT.GIF");
+  write_file(p, literal_gif(pic.pixels).bytes());
+  ASSERT_EQ(gif_load(p.c_str(), &display_form), 1);
+  EXPECT_TRUE(screen() == pic.pixels);
+}
+
+TEST_F(GifLoad, DataWithoutEndCodeIsTruncated) {
+  Picture pic = make_picture(256);
+  HandGif g = literal_gif(pic.pixels);
+  g.end_code = false;
+  std::string p = path("NOEND.GIF");
+  write_file(p, g.bytes());
+  EXPECT_EQ(gif_load(p.c_str(), &display_form), 0);
+  EXPECT_EQ(alerts, failure(p, true));
+  EXPECT_TRUE(screen() == pic.pixels);  // every line arrived before the data ran out
+}
+
+class GifCodeSize : public GifLoad, public ::testing::WithParamInterface<int> {};
+
+TEST_P(GifCodeSize, OutsideTwoToNineIsRefused) {
+  HandGif g;
+  g.code_size = GetParam();
+  std::string p = path("SIZE.GIF");
+  write_file(p, g.bytes());
+  EXPECT_EQ(gif_load(p.c_str(), &display_form), 0);
+  EXPECT_EQ(alerts, failure(p, true));
+}
+
+INSTANTIATE_TEST_SUITE_P(Bad, GifCodeSize, ::testing::Values(0, 1, 10, 12, 255));
+
+TEST_F(GifLoad, NoMemoryForTheTablesSaysSoOnce) {
+  Picture pic = make_picture(4);
+  std::string p = path("MEM.GIF");
+  ASSERT_TRUE(write_with_giflib(p, pic, false, NO_EXTRAS));
+  lib_fail_alloc_after = 1;  // the reader's buffer, then nothing
+  EXPECT_EQ(gif_load(p.c_str(), &display_form), 0);
+  lib_fail_alloc_after = -1;
+  EXPECT_EQ(alerts, "memory;" + failure(p, false));
+  EXPECT_TRUE(screen() == Bytes(64000, 77));
+}
+
+// Codes that no encoder writes: codes far beyond the table, chains that
+// would loop, runs that would overflow the stack. The decoder must finish
+// without leaving its tables (the sanitizer build watches).
+TEST_F(GifLoad, HostileCodesStayWithinTheTables) {
+  std::vector<HandGif> hostile;
+  {
+    HandGif g;  // codes beyond the next free slot from the start
+    for (int i = 0; i < 3000; i++) g.codes.push_back({(i * 37) % 512, 9});
+    hostile.push_back(g);
+  }
+  {
+    HandGif g;  // grow to 12 bits and keep referring to the newest code
+    g.codes.push_back({256, 9});
+    int size = 9, slot = 258;
+    for (int i = 0; i < 6000; i++) {
+      g.codes.push_back({slot > 4095 ? 4095 : slot, size});
+      if (slot < 4096) slot++;
+      if (slot >= (1 << size) && size < 12) size++;
+    }
+    hostile.push_back(g);
+  }
+  {
+    HandGif g;  // a self-referencing run at 12 bits: deep chains
+    g.code_size = 2;
+    g.colours = 4;
+    g.codes.push_back({4, 3});
+    int size = 3, slot = 6;
+    for (int i = 0; i < 20000; i++) {
+      g.codes.push_back({slot - 1 < 6 ? 0 : slot - 1, size});
+      if (slot < 4096) slot++;
+      if (slot >= (1 << size) && size < 12) size++;
+    }
+    hostile.push_back(g);
+  }
+  for (size_t i = 0; i < hostile.size(); i++) {
+    std::string p = path(("H" + std::to_string(i) + ".GIF").c_str());
+    write_file(p, hostile[i].bytes());
+    alerts.clear();
+    int r = gif_load(p.c_str(), &display_form);
+    EXPECT_TRUE(r == 1 || alerts == failure(p, true)) << "case " << i << ": " << alerts;
+  }
+}
+
+TEST(GifLines, InterlacedRowsComeInFourPasses) {
+  Bytes pixels(64000, 0);
+  uint8_t cmap[768] = {};
+  VIDEO_FORM f{0, 0, 320, 200, 320, pixels.data(), cmap, 0};
+  gif_begin_lines(&f, 1);
+  std::vector<int> order;
+  for (int pass = 0, starts[4] = {0, 4, 2, 1}, steps[4] = {8, 8, 4, 2}; pass < 4; pass++)
+    for (int y = starts[pass]; y < 200; y += steps[pass]) order.push_back(y);
+  ASSERT_EQ(order.size(), 200u);
+  for (int i = 0; i < 200; i++) {
+    uint8_t line[320];
+    std::memset(line, i + 1, sizeof line);
+    gif_put_line(line, 320);
+  }
+  for (int i = 0; i < 200; i++) EXPECT_EQ(pixels[size_t(order[i]) * 320], i + 1) << "row " << order[i];
+  // A line beyond the last pass is dropped, not written past row 199.
+  uint8_t extra[320];
+  std::memset(extra, 0xEE, sizeof extra);
+  gif_put_line(extra, 320);
+  for (size_t i = 0; i < pixels.size(); i++) ASSERT_NE(pixels[i], 0xEE);
+}
+
+struct BlendCase {
+  int n;
+  int steps;      // blend steps between each pair
+  int last;       // last entry written
+};
+
+class Blend : public ::testing::TestWithParam<BlendCase> {};
+
+TEST_P(Blend, FillsBlendsOfEveryPairAndNoMore) {
+  const BlendCase& c = GetParam();
+  uint8_t map[768];
+  std::memset(map, 99, sizeof map);
+  for (int i = 0; i < c.n * 3; i++) map[i] = uint8_t((i * 23) % 64);
+  uint8_t orig[768];
+  std::memcpy(orig, map, sizeof map);
+  blend_small_palette(map, c.n);
+  int pos = c.n;
+  int half = c.steps / 2;
+  for (int i = 0; i < c.n && pos <= c.last; i++)
+    for (int j = i + 1; j < c.n && pos <= c.last; j++)
+      for (int t = 1; t < c.steps && pos <= c.last; t++, pos++)
+        for (int k = 0; k < 3; k++)
+          ASSERT_EQ(map[pos * 3 + k],
+                    (orig[j * 3 + k] * t + orig[i * 3 + k] * (c.steps - t) + half) / c.steps)
+              << "entry " << pos;
+  EXPECT_EQ(pos, c.last + 1);
+  for (int e = c.last + 1; e < 256; e++) ASSERT_EQ(map[e * 3], 99) << "entry " << e;
+  EXPECT_EQ(0, std::memcmp(map, orig, size_t(c.n) * 3));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Blend,
+                         ::testing::Values(BlendCase{2, 128, 128}, BlendCase{4, 42, 249},
+                                           BlendCase{8, 9, 231}, BlendCase{16, 2, 135}));
+
+TEST(BlendLarge, TablesAbove16AreLeftAlone) {
+  uint8_t map[768];
+  std::memset(map, 5, sizeof map);
+  blend_small_palette(map, 32);
+  blend_small_palette(map, 256);
+  for (uint8_t v : map) ASSERT_EQ(v, 5);
+}
+
+TEST(BlendTwo, BlackAndWhiteGiveGreys) {
+  uint8_t map[768] = {};
+  map[3] = map[4] = map[5] = 63;
+  blend_small_palette(map, 2);
+  for (int e = 2; e <= 128; e++) {
+    EXPECT_EQ(map[e * 3], map[e * 3 + 1]);
+    EXPECT_EQ(map[e * 3], map[e * 3 + 2]);
+    if (e > 2) EXPECT_GE(map[e * 3], map[(e - 1) * 3]);
+  }
+  EXPECT_EQ(map[2 * 3], 0);
+  EXPECT_EQ(map[128 * 3], 63);
+  EXPECT_EQ(map[129 * 3], 0);  // entries above stay as they were
+}
+
+}  // namespace
