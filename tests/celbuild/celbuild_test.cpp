@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
 #include <cstdlib>
 #include <vector>
 
@@ -13,6 +17,8 @@
 void* volatile grown_block;
 
 namespace {
+
+namespace fs = std::filesystem;
 
 std::vector<int> entry(int n) { return {defcmap[n * 3], defcmap[n * 3 + 1], defcmap[n * 3 + 2]}; }
 
@@ -60,6 +66,25 @@ TEST(AllocDeathTest, ExhaustedHeapEndsTheRun) {
         alloc_grow(grown_block, 1000);
       },
       ::testing::ExitedWithCode(255), "^Not enough memory\\.$");
+}
+
+// The frame loop's own blocks come from the same allocator: with the heap
+// exhausted from the start, the run ends before anything is written.
+TEST(AllocDeathTest, FrameLoopStopsWhenTheHeapIsExhausted) {
+  fs::path dir = fs::temp_directory_path() / ("celbuild-alloc-" + std::to_string(std::random_device()()));
+  fs::create_directories(dir);
+  std::string list = (dir / "list").string(), out = (dir / "out").string();
+  std::ofstream(list) << "A.SLD\n";
+  std::string prog = "celbuild";
+  char* argv[] = {prog.data(), list.data(), out.data(), nullptr};
+  EXPECT_EXIT(
+      {
+        lib_fail_alloc_after = 0;
+        celbuild_main(3, argv);
+      },
+      ::testing::ExitedWithCode(255), "^Not enough memory\\.$");
+  EXPECT_FALSE(fs::exists(dir / "out.fli"));
+  fs::remove_all(dir);
 }
 
 TEST(Alloc, GrowingKeepsTheContents) {
