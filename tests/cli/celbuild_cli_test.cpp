@@ -316,6 +316,8 @@ TEST_F(Celbuild, ListEntries) {
       {"Ctrl-Z ends the list", "A.SLD\n\x1a" "B.SLD\n", "Processing slide file A.SLD...\n", {1}, 1},
       {"long lines are read in pieces of 63", name63 + "B.SLD\n",
        "Processing slide file " + name63 + "...\nProcessing slide file B.SLD...\n", {5, 2}, 2},
+      {"a line of exactly 63 characters", name63 + "\nA.SLD\n",
+       "Processing slide file " + name63 + "...\nProcessing slide file A.SLD...\n", {5, 1}, 2},
       {"three drawings", "A.SLD\nA.SLD\nB.SLD\n",
        "Processing slide file A.SLD...\nProcessing slide file A.SLD...\nProcessing slide file B.SLD...\n",
        {1, 1, 2}, 3},
@@ -325,6 +327,9 @@ TEST_F(Celbuild, ListEntries) {
   put("frame.sld", line_slide(3, 30));
   put(name63, line_slide(5, 50));
   write_bytes(at("shapes.slb"), slide_library({{"BOX", line_slide(4, 40)}}));
+  // Files whose names are only an extension: a blank line never names them.
+  put(".sld", line_slide(6, 60));
+  put_text(".rnd", "not a drawing");
   const int up[] = {0, 10, 20, 30, 40, 50};
 
   for (const auto& c : cases) {
