@@ -1,0 +1,36 @@
+// GIF files from outside, loaded onto the (headless) screen.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "lib/misc.h"
+#include "platform/headless/headless.h"
+#include "platform/machine.h"
+#include "player/core/gif.h"
+#include "player/core/player.h"
+
+namespace {
+void quiet(const char*) {}
+void quiet_memory() {}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static std::string path = std::string("/tmp/gif_fuzz_") + std::to_string(std::rand()) + ".GIF";
+  static bool ready = false;
+  if (!ready) {
+    hl_reset(HL_SCRIPT{});
+    mach_set_video_mode(0x13);
+    display_form.p = mach_video_memory();
+    lib_alerts.truncated = quiet;
+    lib_alerts.out_of_memory = quiet_memory;
+    gif_error_line = quiet;
+    ready = true;
+  }
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return 0;
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  gif_load(path.c_str(), &display_form);
+  std::remove(path.c_str());
+  return 0;
+}
