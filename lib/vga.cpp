@@ -61,3 +61,5 @@ void wait_vblank() { mach_wait_retrace(); }
 void wait_novblank() { mach_wait_no_retrace(); }
 
 uint8_t* vga_screen() { return mach_video_memory(); }
+
+void vga_update() { mach_update(); }

@@ -11,5 +11,8 @@ void jset_colors(int start, int count, const uint8_t* rgb);
 void cset_colors(const uint8_t* chunk_payload);
 void wait_vblank();
 void wait_novblank();
+// Lets the display show display memory as it stands (cheap; call it freely
+// while drawing straight into the screen).
+void vga_update();
 // The 64000 bytes of display memory.
 uint8_t* vga_screen();

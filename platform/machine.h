@@ -63,6 +63,11 @@ void mach_idle();
 // Show video memory through the DAC now (at most once per retrace period
 // in the window; every call is a capture in the headless machine).
 void mach_present();
+// A cheap point at which the machine may show what video memory holds (at
+// most once per retrace period) and take window events, for programs that
+// draw straight into video memory for a long time between other machine
+// calls. Nothing is waited for and nothing is captured.
+void mach_update();
 
 // ---- Leaving ----
 // A window close, SIGINT or SIGTERM asks the program to leave: the handler

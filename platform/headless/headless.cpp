@@ -439,6 +439,8 @@ void mach_present() {
   take_capture(s, HL_AT_PRESENT);
 }
 
+void mach_update() { pump(); }
+
 void mach_on_quit(void (*handler)()) {
   STATE& s = ready();
   s.quit_handler = handler;
