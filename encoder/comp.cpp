@@ -1,24 +1,14 @@
 // bsame, fsame, bcompare, fcompare, bcontrast, fcontrast.
 //
-// The scans go eight bytes at a time: a 64-bit load of each buffer, an
-// exclusive or, and the position of the first (non)zero byte or 16-bit lane
-// picked out of the word. Only whole words that lie inside the n elements
-// are loaded; the last few elements are looked at one by one.
+// The byte scans are in scan.h. The word forms go four words at a time: a
+// 64-bit load of each buffer, an exclusive or, and the first (non)zero
+// 16-bit lane picked out of the result; only whole blocks inside the n
+// words are loaded, the last few words are looked at one by one.
 #include "encoder/comp.h"
 
 #include "encoder/scan.h"
 
-int bsame(const uint8_t* p, int n) {
-  if (n <= 0) return 0;
-  const uint64_t v = p[0] * scan::kOnes;
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const uint64_t x = scan::load8(p + i) ^ v;
-    if (x) return i + scan::first_byte(x);
-  }
-  while (i < n && p[i] == p[0]) ++i;
-  return i;
-}
+int bsame(const uint8_t* p, int n) { return scan::bsame(p, n); }
 
 int fsame(const uint8_t* p, int n) {
   if (n <= 0) return 0;
@@ -33,21 +23,7 @@ int fsame(const uint8_t* p, int n) {
   return i;
 }
 
-int bcompare(const uint8_t* a, const uint8_t* b, int n) {
-  if (n <= 0) return 0;
-  int i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const uint64_t x0 = scan::load8(a + i) ^ scan::load8(b + i);
-    const uint64_t x1 = scan::load8(a + i + 8) ^ scan::load8(b + i + 8);
-    if (x0 | x1) return x0 ? i + scan::first_byte(x0) : i + 8 + scan::first_byte(x1);
-  }
-  for (; i + 8 <= n; i += 8) {
-    const uint64_t x = scan::load8(a + i) ^ scan::load8(b + i);
-    if (x) return i + scan::first_byte(x);
-  }
-  while (i < n && a[i] == b[i]) ++i;
-  return i;
-}
+int bcompare(const uint8_t* a, const uint8_t* b, int n) { return scan::bcompare(a, b, n); }
 
 int fcompare(const uint8_t* a, const uint8_t* b, int n) {
   if (n <= 0) return 0;
@@ -56,16 +32,7 @@ int fcompare(const uint8_t* a, const uint8_t* b, int n) {
   return bcompare(a, b, 2 * n) / 2;
 }
 
-int bcontrast(const uint8_t* a, const uint8_t* b, int n) {
-  if (n <= 0) return 0;
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const uint64_t same = scan::zero_bytes(scan::load8(a + i) ^ scan::load8(b + i));
-    if (same) return i + scan::first_byte(same);
-  }
-  while (i < n && a[i] != b[i]) ++i;
-  return i;
-}
+int bcontrast(const uint8_t* a, const uint8_t* b, int n) { return scan::bcontrast(a, b, n); }
 
 int fcontrast(const uint8_t* a, const uint8_t* b, int n) {
   if (n <= 0) return 0;

@@ -1,7 +1,7 @@
 // Colour map changes as a CK_CMAP payload.
 #include <cstring>
 
-#include "encoder/comp.h"
+#include "encoder/scan.h"
 #include "encoder/writefli.h"
 #include "lib/peekpoke.h"
 #include "lib/ptrseg.h"
@@ -16,7 +16,7 @@ uint8_t* fccomp(const uint8_t* last_cmap, const uint8_t* this_cmap, uint8_t* out
   unsigned packets = 0;
   for (;;) {
     // Whole entries that did not change.
-    const int skip = bcompare(last, cur, r) / 3;
+    const int skip = scan::bcompare(last, cur, r) / 3;
     last += 3 * skip;
     cur += 3 * skip;
     r -= 3 * skip;
@@ -27,13 +27,13 @@ uint8_t* fccomp(const uint8_t* last_cmap, const uint8_t* this_cmap, uint8_t* out
     const uint8_t* first = cur;
     int changed = 0;
     for (;;) {
-      const int c = bcontrast(last, cur, r) / 3;
+      const int c = scan::bcontrast(last, cur, r) / 3;
       changed += c;
       last += 3 * c;
       cur += 3 * c;
       r -= 3 * c;
       if (r < 3) break;
-      if (bcompare(last, cur, 3) == 3) break;
+      if (scan::bcompare(last, cur, 3) == 3) break;
       ++changed;  // differs in some byte
       last += 3;
       cur += 3;

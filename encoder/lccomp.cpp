@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "encoder/comp.h"
+#include "encoder/scan.h"
 #include "encoder/writefli.h"
 #include "lib/peekpoke.h"
 #include "lib/ptrseg.h"
@@ -60,10 +60,9 @@ uint8_t* lccomp(const uint8_t* last_screen, const uint8_t* this_screen, uint8_t*
   const uint8_t* a = last_screen + size_t(top) * step;
   const uint8_t* b = this_screen + size_t(top) * step;
   for (int row = top; row < last_row; ++row, a += step, b += step) {
-    if (row != top && rows_equal(a, b, step))
-      *p++ = 0;
-    else
-      p = sbrc_line(a, b, p, bpr);
+    // An unchanged row comes out of sbrc_line as the single 0 byte it is
+    // written as, so no separate compare is needed.
+    p = sbrc_line(a, b, p, bpr);
     if (p - rows >= FLI_COMP_LIMIT) return nullptr;
   }
   if (p - rows + bottom >= FLI_COMP_LIMIT) return nullptr;
@@ -77,7 +76,7 @@ uint8_t* sbrc_line(const uint8_t* last_row, const uint8_t* this_row, uint8_t* ou
   uint8_t* const packet_count = out++;
   unsigned packets = 0;
   while (count > 0) {
-    int skip = bcompare(last, cur, count);
+    int skip = scan::bcompare(last, cur, count);
     count -= skip;
     if (count <= 0) break;  // the rest of the row is unchanged
     // A skip byte holds at most 255: bridge longer skips with a packet that
@@ -99,15 +98,15 @@ uint8_t* sbrc_line(const uint8_t* last_row, const uint8_t* this_row, uint8_t* ou
 
     if (count <= 4) {  // a short tail goes whole
       *out++ = uint8_t(count);
-      copy_bytes(cur, out, unsigned(count));
+      std::memcpy(out, cur, size_t(count));
       out += count;
       break;
     }
     const int window = std::min(count, 127);
-    int run = bsame(cur, window);
+    int run = scan::bsame(cur, window);
     if (run >= 4) {
       // End the run where a stretch of 4 unchanged pixels begins.
-      run = std::min(run, tnskip(last, cur, run, 4));
+      run = std::min(run, scan::tnskip(last, cur, run, 4));
       out[0] = uint8_t(-run);
       out[1] = cur[0];
       out += 2;
@@ -116,9 +115,9 @@ uint8_t* sbrc_line(const uint8_t* last_row, const uint8_t* this_row, uint8_t* ou
       count -= run;
     } else {
       // End the literal before 3 unchanged pixels or a run of 4.
-      const int literal = tnsame(cur, tnskip(last, cur, window, 3), 4);
+      const int literal = scan::tnsame(cur, scan::tnskip(last, cur, window, 3), 4);
       *out++ = uint8_t(literal);
-      copy_bytes(cur, out, unsigned(literal));
+      std::memcpy(out, cur, size_t(literal));
       out += literal;
       last += literal;
       cur += literal;

@@ -3,8 +3,9 @@
 #include "encoder/writefli.h"
 
 #include <algorithm>
+#include <cstring>
 
-#include "encoder/comp.h"
+#include "encoder/scan.h"
 #include "lib/fli.h"
 #include "lib/peekpoke.h"
 #include "lib/ptrseg.h"
@@ -23,7 +24,7 @@ uint8_t* flush_literal(const uint8_t* lit, int n, uint8_t* out, unsigned* packet
   while (n > 0) {
     const int piece = std::min(n, 127);
     *out++ = uint8_t(-piece);
-    copy_bytes(lit, out, unsigned(piece));
+    std::memcpy(out, lit, size_t(piece));
     out += piece;
     lit += piece;
     n -= piece;
@@ -103,11 +104,11 @@ uint8_t* brun_comp_line(const uint8_t* row, uint8_t* out, int count) {
   // Pixels go to the pending literal one by one until a run of 3 or more
   // begins with at least 3 pixels left; tnsame finds that place directly.
   while (count >= 3) {
-    const int j = tnsame(row, count, 3);
+    const int j = scan::tnsame(row, count, 3);
     row += j;
     count -= j;
     if (count == 0) break;
-    const int run = bsame(row, std::min(count, 127));
+    const int run = scan::bsame(row, std::min(count, 127));
     out = flush_literal(lit, int(row - lit), out, &packets);
     out[0] = uint8_t(run);
     out[1] = row[0];
