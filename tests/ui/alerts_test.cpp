@@ -1,0 +1,276 @@
+// Alert boxes: geometry on captured frames, answers, and the screen put
+// back afterwards.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/ui/player_machine.h"
+
+namespace {
+
+struct BOX {
+  int x0, y0, w, h;
+};
+
+// The last capture taken while the alert was up: the one with the grey
+// box at its known place.
+const HL_CAPTURE* capture_with_box(const BOX& b) {
+  const HL_CAPTURE* found = nullptr;
+  for (const HL_CAPTURE& c : hl_captures()) {
+    if (pixel_of(c, b.x0, b.y0) == ui_colours[UI_DARK] &&
+        pixel_of(c, b.x0 + 1, b.y0 + 1) == ui_colours[UI_GREY])
+      found = &c;
+  }
+  return found;
+}
+
+// Outline in dark, inside in grey, nothing outside touched.
+void expect_box(const HL_CAPTURE& c, const BOX& b, const std::vector<uint8_t>& before) {
+  const uint8_t dark = ui_colours[UI_DARK];
+  for (int x = b.x0; x < b.x0 + b.w; x++) {
+    EXPECT_EQ(pixel_of(c, x, b.y0), dark) << "top at " << x;
+    EXPECT_EQ(pixel_of(c, x, b.y0 + b.h - 1), dark) << "bottom at " << x;
+  }
+  for (int y = b.y0; y < b.y0 + b.h; y++) {
+    EXPECT_EQ(pixel_of(c, b.x0, y), dark) << "left at " << y;
+    EXPECT_EQ(pixel_of(c, b.x0 + b.w - 1, y), dark) << "right at " << y;
+  }
+  EXPECT_EQ(pixel_of(c, b.x0 + 1, b.y0 + b.h - 2), ui_colours[UI_GREY]);
+  EXPECT_EQ(pixel_of(c, b.x0 + b.w - 2, b.y0 + 1), ui_colours[UI_GREY]);
+  // Outside the box the picture is as it was (the cursor aside, which is
+  // kept away by the pointer's place in these scenes).
+  int changed_outside = 0;
+  for (int y = 0; y < 200; y++)
+    for (int x = 0; x < 320; x++) {
+      bool in = x >= b.x0 && x < b.x0 + b.w && y >= b.y0 && y < b.y0 + b.h;
+      bool under_cursor = x < 16 && y < 16;  // the pointer rests at (2, 2)
+      if (!in && !under_cursor && c.pixels[y * 320 + x] != before[y * 320 + x]) changed_outside++;
+    }
+  EXPECT_EQ(changed_outside, 0);
+}
+
+// A button: a W x H outline without its corners, rounded by inner dots.
+void expect_button(const HL_CAPTURE& c, int bx, int by, int W, int H) {
+  const uint8_t dark = ui_colours[UI_DARK], grey = ui_colours[UI_GREY];
+  for (int x = bx + 2; x < bx + W - 2; x++) {
+    EXPECT_EQ(pixel_of(c, x, by), dark) << "button top at " << x;
+    EXPECT_EQ(pixel_of(c, x, by + H - 1), dark) << "button bottom at " << x;
+  }
+  for (int y = by + 2; y < by + H - 2; y++) {
+    EXPECT_EQ(pixel_of(c, bx, y), dark) << "button left at " << y;
+    EXPECT_EQ(pixel_of(c, bx + W - 1, y), dark) << "button right at " << y;
+  }
+  EXPECT_EQ(pixel_of(c, bx, by), grey);
+  EXPECT_EQ(pixel_of(c, bx + 1, by), grey);
+  EXPECT_EQ(pixel_of(c, bx + 1, by + 1), dark);
+  EXPECT_EQ(pixel_of(c, bx + W - 2, by + H - 2), dark);
+  EXPECT_EQ(pixel_of(c, bx + W, by + 5), grey);
+}
+
+// The first column with ink of the text colour in rows y .. y + 5.
+int first_ink(const HL_CAPTURE& c, int x_from, int x_to, int y) {
+  for (int x = x_from; x < x_to; x++)
+    for (int r = 0; r < 6; r++)
+      if (pixel_of(c, x, y + r) == ui_colours[UI_BLACK]) return x;
+  return -1;
+}
+
+HL_SCRIPT keys_script(std::initializer_list<uint16_t> keys) {
+  HL_SCRIPT s;
+  hl_pointer(&s, hl_ms(1), 2, 2);  // the cursor out of the way
+  uint64_t t = 100;
+  for (uint16_t k : keys) {
+    hl_key(&s, hl_ms(t), k);
+    t += 100;
+  }
+  return s;
+}
+
+struct CONTINUE_CASE {
+  const char* what;
+  std::vector<std::string> lines;
+  BOX box;
+  int bx, by;
+};
+
+class ContinueGeometry : public ::testing::TestWithParam<CONTINUE_CASE> {};
+
+TEST_P(ContinueGeometry, BoxButtonAndText) {
+  const CONTINUE_CASE& k = GetParam();
+  start_player_machine(keys_script({KEY_ENTER}));
+  std::vector<uint8_t> before = fill_screen_pattern();
+  std::vector<const char*> lines;
+  for (const std::string& l : k.lines) lines.push_back(l.c_str());
+  lines.push_back(nullptr);
+
+  EXPECT_EQ(continue_alert(lines.data()), 1);
+  EXPECT_EQ(0, std::memcmp(display_form.p, before.data(), 64000)) << "screen put back";
+
+  const HL_CAPTURE* c = capture_with_box(k.box);
+  ASSERT_NE(c, nullptr) << k.what;
+  expect_box(*c, k.box, before);
+  expect_button(*c, k.bx, k.by, 60, 16);
+  // "CONTINUE" starts 6 pixels into the button, on its fifth row.
+  EXPECT_EQ(first_ink(*c, k.bx + 1, k.bx + 59, k.by + 5), k.bx + 6);
+  // The first line starts at x0 + 8, on row y0 + 9.
+  EXPECT_EQ(first_ink(*c, k.box.x0 + 1, k.box.x0 + 40, k.box.y0 + 9), k.box.x0 + 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ContinueGeometry,
+    ::testing::Values(
+        CONTINUE_CASE{"short line", {"Out of memory!"}, {110, 75, 100, 50}, 130, 102},
+        CONTINUE_CASE{"twelve characters", {"Twelve chars"}, {116, 75, 88, 50}, 130, 102},
+        CONTINUE_CASE{"three lines", {"A", std::string(30, 'W'), "C"}, {62, 66, 196, 68}, 130, 111},
+        // Lines too long for the screen are cut at 50 characters and only 17
+        // lines are shown, so the box stays on the screen.
+        CONTINUE_CASE{"too wide", {std::string(80, 'M')}, {2, 75, 316, 50}, 130, 102},
+        CONTINUE_CASE{"too tall",
+                      std::vector<std::string>(25, "line"),
+                      {116, 3, 88, 194},
+                      130,
+                      3 + 8 + 9 * 17 + 10}));
+
+struct YES_NO_CASE {
+  const char* what;
+  std::vector<HL_EVENT> events;
+  int answer;
+};
+
+HL_EVENT key_at(uint64_t ms, uint16_t key) {
+  HL_SCRIPT s;
+  hl_key(&s, hl_ms(ms), key);
+  return s.events[0];
+}
+HL_EVENT pointer_at(uint64_t ms, int x, int y) {
+  HL_SCRIPT s;
+  hl_pointer(&s, hl_ms(ms), x, y);
+  return s.events[0];
+}
+HL_EVENT buttons_at(uint64_t ms, uint16_t b) {
+  HL_SCRIPT s;
+  hl_buttons(&s, hl_ms(ms), b);
+  return s.events[0];
+}
+std::vector<HL_EVENT> click(uint64_t ms, int x, int y, uint16_t button = 1) {
+  return {pointer_at(ms, x, y), buttons_at(ms + 50, button), buttons_at(ms + 100, 0)};
+}
+std::vector<HL_EVENT> join(std::vector<std::vector<HL_EVENT>> parts) {
+  std::vector<HL_EVENT> all;
+  for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+class YesNoAnswers : public ::testing::TestWithParam<YES_NO_CASE> {};
+
+// "Exit player program?": the 136 x 50 box at (92, 75), Yes at 112 and No at
+// 168, both 36 x 16 on row 102.
+TEST_P(YesNoAnswers, Answer) {
+  const YES_NO_CASE& k = GetParam();
+  HL_SCRIPT s;
+  hl_pointer(&s, hl_ms(1), 2, 2);
+  for (const HL_EVENT& e : k.events) s.events.push_back(e);
+  start_player_machine(s);
+  std::vector<uint8_t> before = fill_screen_pattern();
+  EXPECT_EQ(yes_no_line("Exit player program?"), k.answer) << k.what;
+  EXPECT_EQ(0, std::memcmp(display_form.p, before.data(), 64000));
+  EXPECT_FALSE(mouse_buttons & 1) << "returns with the left button up";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, YesNoAnswers,
+    ::testing::Values(
+        YES_NO_CASE{"y", {key_at(100, KEY_y)}, 1}, YES_NO_CASE{"Y", {key_at(100, KEY_Y)}, 1},
+        YES_NO_CASE{"n", {key_at(100, KEY_n)}, 0}, YES_NO_CASE{"N", {key_at(100, KEY_N)}, 0},
+        YES_NO_CASE{"other keys are ignored", {key_at(100, KEY_x), key_at(200, KEY_ENTER),
+                                               key_at(300, KEY_y)}, 1},
+        YES_NO_CASE{"left click on Yes", click(100, 120, 110), 1},
+        YES_NO_CASE{"Yes corner, inclusive", click(100, 148, 118), 1},
+        YES_NO_CASE{"left click on No", click(100, 168, 102), 0},
+        YES_NO_CASE{"No far corner, inclusive", click(100, 204, 118), 0},
+        YES_NO_CASE{"click beside Yes is ignored",
+                    join({click(100, 149, 110), {key_at(400, KEY_y)}}), 1},
+        YES_NO_CASE{"click outside the box is ignored",
+                    join({click(100, 10, 10), {key_at(400, KEY_y)}}), 1},
+        YES_NO_CASE{"right click anywhere is no", click(100, 120, 110, 2), 0}));
+
+TEST(YesNo, Geometry) {
+  start_player_machine(keys_script({KEY_n}));
+  std::vector<uint8_t> before = fill_screen_pattern();
+  EXPECT_EQ(yes_no_line("Exit player program?"), 0);
+  BOX box{92, 75, 136, 50};
+  const HL_CAPTURE* c = capture_with_box(box);
+  ASSERT_NE(c, nullptr);
+  expect_box(*c, box, before);
+  expect_button(*c, 112, 102, 36, 16);
+  expect_button(*c, 168, 102, 36, 16);
+  EXPECT_EQ(first_ink(*c, 113, 147, 107), 112 + 9) << "\"YES\" centred";
+  EXPECT_EQ(first_ink(*c, 169, 203, 107), 168 + 12) << "\"NO\" centred";
+
+  char path[] = FB_TEST_OUTPUT_DIR "/alert_yes_no.png";
+  EXPECT_TRUE(hl_write_png(*c, path));
+}
+
+TEST(ContinueAlert, AnyClickAnswersEvenOutsideTheBox) {
+  HL_SCRIPT s;
+  for (const HL_EVENT& e : click(100, 5, 190)) s.events.push_back(e);
+  start_player_machine(s);
+  fill_screen_pattern();
+  EXPECT_EQ(continue_line("Hello"), 1);
+  EXPECT_FALSE(mouse_buttons & 1);
+}
+
+TEST(ContinueAlert, TheCallersTextIsLeftAlone) {
+  start_player_machine(keys_script({KEY_ENTER}));
+  char line[] = "lower case";
+  const char* lines[] = {line, nullptr};
+  continue_alert(lines);
+  EXPECT_STREQ(line, "lower case");
+}
+
+TEST(ContinueAlert, NoMemoryMeansNotShown) {
+  start_player_machine(keys_script({KEY_ENTER}));
+  std::vector<uint8_t> before = fill_screen_pattern();
+  alert_refuse_memory = 1;
+  EXPECT_EQ(continue_line("Out of memory!"), -1);
+  EXPECT_EQ(yes_no_line("Exit player program?"), -1);
+  alert_refuse_memory = 0;
+  EXPECT_EQ(0, std::memcmp(display_form.p, before.data(), 64000));
+}
+
+// The file alerts: which lines they show.
+struct FILE_ALERT_CASE {
+  const char* what;
+  void (*show)();
+  int longest;      // characters of the longest line
+  bool first_line;  // the first line has text
+};
+
+class FileAlerts : public ::testing::TestWithParam<FILE_ALERT_CASE> {};
+
+TEST_P(FileAlerts, Lines) {
+  const FILE_ALERT_CASE& k = GetParam();
+  start_player_machine(keys_script({KEY_ENTER}));
+  std::vector<uint8_t> before = fill_screen_pattern();
+  k.show();
+  int width = (6 * k.longest > 72 ? 6 * k.longest : 72) + 16;
+  BOX box{(320 - width) / 2, (200 - 59) / 2, width, 59};
+  const HL_CAPTURE* c = capture_with_box(box);
+  ASSERT_NE(c, nullptr) << k.what;
+  expect_box(*c, box, before);
+  EXPECT_EQ(first_ink(*c, box.x0 + 1, box.x0 + box.w - 1, box.y0 + 9) >= 0, k.first_line);
+  EXPECT_GE(first_ink(*c, box.x0 + 1, box.x0 + box.w - 1, box.y0 + 18), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileAlerts,
+    ::testing::Values(
+        FILE_ALERT_CASE{"can't find", [] { alert_cant_find("A.FLI"); }, 24, true},
+        FILE_ALERT_CASE{"truncated", [] { alert_truncated("MOVIE.FLI"); }, 15, true},
+        FILE_ALERT_CASE{"truncated without a name", [] { alert_truncated(nullptr); }, 15, false},
+        FILE_ALERT_CASE{"mangled", [] { alert_mangled("A_LONGER_NAME.FLI"); }, 17, true},
+        FILE_ALERT_CASE{"not a FLI", [] { alert_not_fli("X.FLI"); }, 23, true}));
+
+}  // namespace

@@ -1,0 +1,55 @@
+// A fresh headless machine with the player's interface on it: mode 13h, the
+// start-up palette in the DAC and the interface colours chosen for it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "lib/vga.h"
+#include "platform/headless/headless.h"
+#include "platform/machine.h"
+#include "player/core/input.h"
+#include "player/core/player.h"
+#include "player/ui/alerts.h"
+#include "player/ui/cursor.h"
+#include "player/ui/draw.h"
+
+// Key words as the BIOS gives them.
+enum : uint16_t {
+  KEY_y = 0x1579,
+  KEY_Y = 0x1559,
+  KEY_n = 0x316E,
+  KEY_N = 0x314E,
+  KEY_q = 0x1071,
+  KEY_Q = 0x1051,
+  KEY_x = 0x2D78,
+  KEY_ENTER = 0x1C0D,
+  KEY_CTRL_C = 0x2E03,
+};
+
+inline void start_player_machine(const HL_SCRIPT& script) {
+  hl_reset(script);
+  input_reset_state();
+  cursor_shown = 1;
+  input_held = 0;
+  alert_refuse_memory = 0;
+  display_form.p = mach_video_memory();
+  display_form.cmap = startup_palette;
+  dos_set_vmode(0x13);
+  mouse_present = mouse_reset();
+  hook_timer();
+  set_fast_timer();
+  jset_colors(0, 256, startup_palette);
+  find_ui_colours();
+}
+
+// The screen filled with a pattern that no interface colour matches.
+inline std::vector<uint8_t> fill_screen_pattern() {
+  uint8_t* s = display_form.p;
+  for (int i = 0; i < 64000; i++) s[i] = uint8_t(100 + (i % 7));
+  return std::vector<uint8_t>(s, s + 64000);
+}
+
+inline uint8_t pixel_of(const HL_CAPTURE& c, int x, int y) { return c.pixels[y * 320 + x]; }
