@@ -1,0 +1,75 @@
+// Bytes in as a rendering replay file, through both passes of the reader
+// and the rasteriser, a frame out. The paths that end the program are
+// turned into a recorded status by rnd_exit_hook: the reader and the
+// rasteriser then return early, and the harness cleans up after them.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "celbuild/celbuild.h"
+#include "celbuild/ecpack.h"
+#include "celbuild/rasta.h"
+#include "celbuild/rnd.h"
+
+namespace {
+
+void record_exit(int) {}
+
+bool ready() {
+  static bool done = [] {
+    std::random_device rd;
+    auto dir = std::filesystem::temp_directory_path() /
+               ("rnd_fuzz_" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(dir);
+    std::filesystem::current_path(dir);  // "setrnd.bat" lands here
+    rnd_exit_hook = record_exit;
+    usevga = 0;
+    return true;
+  }();
+  return done;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  ready();
+  {
+    std::ofstream out("FUZZ.RND", std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+  }
+  tmap = 256;
+  table.ct = static_cast<uint8_t*>(alloc(768));
+  std::memcpy(table.ct, zvcmap, 768);
+  table.nshades = 0;
+  scrbuf = static_cast<uint8_t*>(alloc(64000));
+  std::memset(scrbuf, 0, 64000);
+
+  rnd_ended = -1;
+  rnd_begin("FUZZ.RND", 0);
+  rnd_end();
+  if (rnd_ended < 0) {
+    if (table.nshades > 256) compress_colors();
+    rnd_begin("FUZZ.RND", 1);
+    if (rnd_ended < 0) {
+      cmap = table.ct;
+      rnd_draw();
+    }
+    rnd_end();
+  }
+  // Every pixel is a palette index; touching them all lets the sanitizers
+  // see any byte the rasteriser left unwritten or wrote out of place.
+  unsigned sum = 0;
+  for (int i = 0; i < 64000; i++) sum += scrbuf[i];
+  if (sum == 0xFFFFFFFFu) std::fputs("", stderr);
+
+  alloc_free(scrbuf);
+  scrbuf = nullptr;
+  alloc_free(table.ct);
+  table.ct = nullptr;
+  rnd_ended = -1;
+  return 0;
+}
