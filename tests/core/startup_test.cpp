@@ -1,0 +1,143 @@
+// Start-up and shut-down of the machine state: the start-up palette, the
+// order init_system takes things over in, and what restore_system gives
+// back.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "tests/ui/player_machine.h"
+#include "platform/dosfs.h"
+
+namespace {
+
+void fresh(const HL_SCRIPT& s) {
+  hl_reset(s);
+  input_reset_state();
+  display_form.p = mach_video_memory();
+  display_form.cmap = startup_palette;
+  startup_dir[0] = 0;
+}
+
+TEST(StartupPalette, Layout) {
+  const uint8_t* p = startup_palette;
+  EXPECT_EQ(0, std::memcmp(p, fixed_colours_low, 45));
+  const uint8_t low_last[3] = {21, 21, 21};
+  EXPECT_EQ(0, std::memcmp(p + 14 * 3, low_last, 3));
+  for (int i = 16; i <= 30; i++)
+    for (int c = 0; c < 3; c++) EXPECT_EQ(p[3 * i + c], 4 * (i - 15)) << i;
+  const uint8_t black[3] = {0, 0, 0}, white[3] = {63, 63, 63};
+  EXPECT_EQ(0, std::memcmp(p + 15 * 3, black, 3));
+  EXPECT_EQ(0, std::memcmp(p + 31 * 3, white, 3));
+  // Cube: entry 32 + 36r + 6g + b.
+  const uint8_t levels[6] = {3, 15, 27, 39, 51, 63};
+  struct {
+    int r, g, b;
+  } cube[] = {{0, 0, 0}, {5, 5, 5}, {1, 2, 3}, {5, 0, 1}};
+  for (auto& c : cube) {
+    const uint8_t* e = p + 3 * (32 + 36 * c.r + 6 * c.g + c.b);
+    EXPECT_EQ(e[0], levels[c.r]);
+    EXPECT_EQ(e[1], levels[c.g]);
+    EXPECT_EQ(e[2], levels[c.b]);
+  }
+  EXPECT_EQ(0, std::memcmp(p + 248 * 3, fixed_colours_high, 24));
+  const uint8_t last[3] = {63, 0, 0};
+  EXPECT_EQ(0, std::memcmp(p + 255 * 3, last, 3));
+}
+
+TEST(InitSystem, TakesOverTheMachineAndChoosesColoursForTheLoadedPalette) {
+  fresh(HL_SCRIPT{});
+  ASSERT_EQ(init_system(), 1);
+  EXPECT_EQ(saved_video_mode, 3);
+  EXPECT_EQ(mach_get_video_mode(), 0x13);
+  EXPECT_TRUE(mouse_present);
+  EXPECT_TRUE(timer_hooked);
+  EXPECT_TRUE(critical_error_hooked);
+  EXPECT_TRUE(break_hooked);
+  std::string want = std::string("C:\\") + dosfs_get_dir();
+  EXPECT_EQ(std::string(startup_dir), want);
+  // The palette reached the DAC before the interface colours were chosen.
+  EXPECT_EQ(0, std::memcmp(mach_dac(), startup_palette, 768));
+  const uint8_t want_ui[5] = {0, 21, 13, 29, 5};
+  EXPECT_EQ(0, std::memcmp(ui_colours, want_ui, 5));
+  // The clock runs at the fast rate from here.
+  uint32_t t = clock_ticks();
+  hl_advance_us(1000000);
+  EXPECT_NEAR(double(clock_ticks() - t), 70.34, 1.0);
+  restore_system();
+}
+
+TEST(InitSystem, InterfaceColoursForcedAfterThePaletteIsLoaded) {
+  // On a palette with no greys the forced interface colours must survive:
+  // they are loaded after the palette, not overwritten by it.
+  uint8_t dark_map[768] = {};
+  fresh(HL_SCRIPT{});
+  display_form.cmap = dark_map;
+  ASSERT_EQ(init_system(), 1);
+  EXPECT_TRUE(ui_colours_reserved);
+  EXPECT_EQ(0, std::memcmp(mach_dac() + 251 * 3, ui_rgb, 15));
+  EXPECT_EQ(0, std::memcmp(mach_dac(), dark_map, 251 * 3));
+  restore_system();
+  display_form.cmap = startup_palette;
+}
+
+TEST(InitSystem, NoDisplayStopsBeforeTakingAnythingOver) {
+  HL_SCRIPT s;
+  s.no_display = true;
+  fresh(s);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(init_system(), 0);
+  std::fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Not a VGA/MCGA display, sorry\n");
+  EXPECT_FALSE(mouse_present) << "the mouse is not reset";
+  EXPECT_FALSE(timer_hooked);
+  EXPECT_FALSE(break_hooked);
+  EXPECT_EQ(startup_dir[0], 0);
+  uint32_t t = clock_ticks();
+  hl_advance_us(1000000);
+  EXPECT_NEAR(double(clock_ticks() - t), 18.2, 1.0) << "the timer keeps the BIOS rate";
+  restore_system();
+  EXPECT_EQ(mach_get_video_mode(), 3);
+}
+
+TEST(RestoreSystem, GivesBackModeTimerAndDirectory) {
+  fresh(HL_SCRIPT{});
+  std::string dir_before = dosfs_get_dir();
+  ASSERT_EQ(init_system(), 1);
+  ASSERT_TRUE(dosfs_set_dir("\\"));
+  restore_system();
+  EXPECT_EQ(mach_get_video_mode(), 3);
+  EXPECT_FALSE(timer_hooked);
+  EXPECT_FALSE(break_hooked);
+  EXPECT_EQ(dosfs_get_dir(), dir_before);
+  uint32_t t = clock_ticks();
+  hl_advance_us(1000000);
+  EXPECT_NEAR(double(clock_ticks() - t), 18.2, 1.0);
+}
+
+TEST(SetFixedColours, BothEndsOfMapAndDac) {
+  fresh(HL_SCRIPT{});
+  ASSERT_EQ(init_system(), 1);
+  uint8_t map[768];
+  std::memset(map, 33, sizeof map);
+  display_form.cmap = map;
+  jset_colors(0, 256, map);
+  set_fixed_colours();
+  EXPECT_EQ(0, std::memcmp(map, fixed_colours_low, 45));
+  EXPECT_EQ(0, std::memcmp(map + 248 * 3, fixed_colours_high, 24));
+  EXPECT_EQ(map[15 * 3], 33) << "the middle is left alone";
+  EXPECT_EQ(map[247 * 3 + 2], 33);
+  EXPECT_EQ(0, std::memcmp(mach_dac(), map, 768));
+  display_form.cmap = startup_palette;
+  restore_system();
+}
+
+TEST(PlayCommandLine, NoArgumentEntersTheLoop) {
+  fresh(HL_SCRIPT{});
+  char prog[] = "reelvu";
+  char* argv[] = {prog, nullptr};
+  EXPECT_EQ(play_command_line(1, argv), 1);
+}
+
+}  // namespace
