@@ -52,8 +52,8 @@ void word(std::vector<uint8_t>* out, int v) {
 
 std::vector<uint8_t> gif_encode(const uint8_t* pixels, const uint8_t* cmap) {
   std::vector<uint8_t> out;
-  const char sig[] = "GIF87a";
-  out.insert(out.end(), sig, sig + 6);
+  out.reserve(64000 + 1024);
+  for (char c : {'G', 'I', 'F', '8', '7', 'a'}) out.push_back(static_cast<uint8_t>(c));
   word(&out, GIF_WIDTH);
   word(&out, GIF_HEIGHT);
   out.push_back(0xF7);  // global table of 256 entries, 8 bits of colour

@@ -1,0 +1,210 @@
+// `reelvu SCRIPT` run whole on the headless machine: what the screen shows,
+// in which order, and when the program ends.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "lib/fli.h"
+#include "platform/headless/headless.h"
+#include "player/core/player.h"
+#include "tools/writers/gifwriter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void add16(Bytes& b, unsigned v) {
+  b.push_back(uint8_t(v));
+  b.push_back(uint8_t(v >> 8));
+}
+void add32(Bytes& b, uint32_t v) {
+  add16(b, v & 0xFFFF);
+  add16(b, v >> 16);
+}
+
+// One colour of the pictures and frames: index i shows level 5 + i / 4 in
+// every channel, far from the white the fades go through.
+uint8_t level_of(int i) { return uint8_t(5 + i / 4); }
+
+Bytes frame_record(uint8_t fill, bool with_cmap) {
+  Bytes body;
+  int chunks = 0;
+  if (with_cmap) {
+    Bytes cmap;
+    add16(cmap, 1);     // one packet
+    cmap.push_back(0);  // skip none
+    cmap.push_back(0);  // 256 colours
+    for (int i = 0; i < 768; i++) cmap.push_back(level_of(i / 3));
+    add32(body, uint32_t(cmap.size() + 6));
+    add16(body, CK_CMAP);
+    body.insert(body.end(), cmap.begin(), cmap.end());
+    chunks++;
+  }
+  add32(body, 64000 + 6);
+  add16(body, CK_COPY);
+  body.insert(body.end(), 64000, fill);
+  chunks++;
+  Bytes b;
+  add32(b, uint32_t(body.size() + 16));
+  add16(b, FLI_FRAME_MAGIC);
+  add16(b, unsigned(chunks));
+  b.resize(16, 0);
+  b.insert(b.end(), body.begin(), body.end());
+  return b;
+}
+
+// An animation whose frame k is all colour fills[k - 1], and its ring frame.
+void write_fli(const std::string& path, std::vector<uint8_t> fills, int speed) {
+  Bytes b;
+  add32(b, 0);
+  add16(b, FLI_MAGIC);
+  add16(b, unsigned(fills.size()));
+  add16(b, 320);
+  add16(b, 200);
+  add16(b, 8);
+  add16(b, 0);
+  add16(b, unsigned(speed));
+  b.resize(FLI_HEAD_SIZE, 0);
+  for (size_t i = 0; i < fills.size(); i++) {
+    Bytes f = frame_record(fills[i], i == 0);
+    b.insert(b.end(), f.begin(), f.end());
+  }
+  Bytes ring = frame_record(fills[0], false);
+  b.insert(b.end(), ring.begin(), ring.end());
+  uint32_t size = uint32_t(b.size());
+  std::memcpy(b.data(), &size, 4);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
+                                              std::streamsize(b.size()));
+}
+
+void write_gif(const std::string& path, uint8_t fill) {
+  std::vector<uint8_t> pixels(64000, fill);
+  uint8_t cmap[768];
+  for (int i = 0; i < 768; i++) cmap[i] = level_of(i / 3);
+  ASSERT_TRUE(gif_write(path.c_str(), pixels.data(), cmap));
+}
+
+// What a capture shows: "W" for a white screen, the colour at the centre
+// when its level is the one it is shown in (a settled picture), "~" while
+// a fade is between the two.
+std::string label(const HL_CAPTURE& c) {
+  bool white = true;
+  for (int i = 0; i < 768 && white; i++) white = c.dac[i] == 63;
+  if (white) return "W";
+  uint8_t p = c.pixels[100 * 320 + 160];
+  if (c.dac[3 * p] == level_of(p)) return std::to_string(p);
+  return "~";
+}
+
+// The labels of all captures and of the screen at the end, runs of one
+// label kept once. The first is the black start-up screen ("~").
+std::vector<std::string> shown(const HL_RESULT& r) {
+  std::vector<std::string> out;
+  auto note = [&](const HL_CAPTURE& c) {
+    std::string l = label(c);
+    if (out.empty() || out.back() != l) out.push_back(l);
+  };
+  for (const HL_CAPTURE& c : r.captures) note(c);
+  if (r.have_final) note(r.final_frame);
+  return out;
+}
+
+std::vector<std::string> seq(std::initializer_list<const char*> l) {
+  return std::vector<std::string>(l.begin(), l.end());
+}
+
+class ScriptScene : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("script_scene_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    write_fli(path("A.FLI"), {1, 2, 3}, 2);
+    write_fli(path("B.FLI"), {4, 5}, 2);
+    write_gif(path("P.GIF"), 200);
+    hl.time_limit_us = 30ull * 1000000;
+    hl.max_captures = 4000;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string path(const char* name) const { return (dir_ / name).string(); }
+  HL_RESULT run(const std::string& script_text) {
+    std::ofstream(path("SHOW.SCR"), std::ios::binary) << script_text;
+    HL_RESULT r;
+    EXPECT_TRUE(hl_run(reelvu_main, {"reelvu", "show.scr"}, hl, dir_.c_str(), &r));
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0);
+    std::string all;
+    for (const std::string& l : shown(r)) all += l + " ";
+    RecordProperty("shown", all);
+    return r;
+  }
+  // When the program ended.
+  static uint64_t last_us(const HL_RESULT& r) {
+    EXPECT_TRUE(r.have_final);
+    return r.final_frame.us;
+  }
+
+  fs::path dir_;
+  HL_SCRIPT hl;
+};
+
+TEST_F(ScriptScene, ItemsPlayInOrderWithLoopsAndFades) {
+  HL_RESULT r = run("p.gif -p 1 -t fadeout\nA.FLI -S 1 -L 2 -T FADEIN FADEOUT\nB.FLI\n");
+  // The picture fades out to white; the animation comes out of white, plays
+  // 1 2 3, the ring frame 1, 2 3, and fades out; B plays once, no fades.
+  EXPECT_EQ(shown(r), seq({"~", "200", "~", "W", "~", "1", "2", "3", "1", "2", "3", "~", "W", "4", "5"}));
+}
+
+TEST_F(ScriptScene, LoopForeverEndsWithEsc) {
+  hl_key(&hl, hl_ms(1500), 0x011B);
+  HL_RESULT r = run("A.FLI -S 3\nLOOP 999\nB.FLI\n");
+  std::vector<std::string> s = shown(r);
+  int firsts = 0;
+  for (const std::string& l : s) firsts += l == "1";
+  EXPECT_GE(firsts, 4);
+  for (size_t i = 1; i < s.size(); i++) EXPECT_TRUE(s[i] == "1" || s[i] == "2" || s[i] == "3") << s[i];
+  // Esc ends the whole show, and the program with it.
+  EXPECT_LT(last_us(r), 1600000u);
+}
+
+TEST_F(ScriptScene, RightButtonEndsOnlyTheCurrentItem) {
+  hl_buttons(&hl, hl_ms(700), 2);
+  hl_buttons(&hl, hl_ms(800), 0);
+  HL_RESULT r = run("A.FLI -S 3 -L 999\nB.FLI -S 1\n");
+  std::vector<std::string> s = shown(r);
+  ASSERT_GE(s.size(), 2u);
+  EXPECT_EQ(s[s.size() - 2], "4");
+  EXPECT_EQ(s.back(), "5");
+}
+
+TEST_F(ScriptScene, AnErrorShowsAnAlertAndPlaysNothing) {
+  hl_key(&hl, hl_ms(2000), 0x1C0D);  // Enter answers the alert
+  HL_RESULT r = run("A.FLI\nB.FLI\nMISSING.FLI -S5\nB.FLI\n");
+  bool alert_drawn = false;
+  for (const HL_CAPTURE& c : r.captures) {
+    std::string l = label(c);
+    EXPECT_TRUE(l != "1" && l != "4") << "an item was shown";
+    for (int x = 100; x < 220 && !alert_drawn; x++) alert_drawn = c.pixels[100 * 320 + x] != 0;
+  }
+  EXPECT_TRUE(alert_drawn);
+  // The program waited for the answer and then ended.
+  EXPECT_GE(last_us(r), 1900000u);
+  EXPECT_LT(last_us(r), 4000000u);
+}
+
+TEST_F(ScriptScene, ExitToPlayerGoesOnToTheMenusAfterTheShow) {
+  hl_close(&hl, hl_ms(5000));
+  HL_RESULT to_player = run("A.FLI -S 1 EXITTOPLAYER");
+  HL_RESULT to_dos = run("A.FLI -S 1");
+  EXPECT_GE(last_us(to_player), 4000000u);
+  EXPECT_LT(last_us(to_dos), 1000000u);
+}
+
+}  // namespace
