@@ -91,8 +91,8 @@ std::vector<uint8_t> frame(int f) {
                      {{0, top}, {319, top}, {319, bot}, {0, bot}}});
   }
 
-  double yaw = 2 * kPi * f / kFrames, tilt = 0.45;
-  const V3 light = unit({-0.5, 0.8, -0.6});
+  double yaw = 2 * kPi * f / kFrames, tilt = -0.45;
+  const V3 light = unit({-0.6, 0.5, -0.9});
   const double dist = 4.2, focal = 190;
   struct DRAW {
     double depth;
@@ -163,8 +163,9 @@ std::vector<uint8_t> ring_slide(int n) {
 bool write_rnd_samples(const std::string& dir) {
   bool ok = true;
   std::string list =
-      "* A shaded prism turning under a darkening sky: renderings with short\n"
-      "* and long headers; together more than 256 colours.\n";
+      "* A shaded prism turning under a darkening sky,\n"
+      "* short and long headers in turn,\n"
+      "* more than 256 colours in all.\n";
   for (int f = 0; f < kFrames; f++) {
     char name[16];
     std::snprintf(name, sizeof name, "TURN%02d.RND", f);
