@@ -215,7 +215,8 @@ void save_frame() {
   if (!save_next_fli()) frame_failed();
 }
 
-// Closing the live view's window ends the run as an aborted run.
+// With -v, closing the live view's window (or interrupting the program)
+// ends the run as an aborted run.
 void abort_run() {
   std::fflush(stdout);
   std::fputs("Abnormal program termination\n", stderr);
@@ -275,6 +276,8 @@ int celbuild_main(int argc, char** argv) {
         int opt = std::toupper(static_cast<unsigned char>(a[1]));
         if (opt == '?' || opt == 'U') usage();
         if (opt == 'V') {
+          // From here on a close of the view (or an interrupt) aborts.
+          if (!usevga) mach_on_quit(abort_run);
           usevga = 1;
           ivmode = dos_get_vmode();
         }
@@ -338,7 +341,6 @@ int celbuild_main(int argc, char** argv) {
   } else {
     scrbuf = static_cast<uint8_t*>(alloc(64000));
   }
-  if (usevga) mach_on_quit(abort_run);
 
   std::string flicat;
   std::string name;

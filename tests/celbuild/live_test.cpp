@@ -1,0 +1,85 @@
+// The live view (-v) on the headless machine: the run in a child process,
+// with the display's mode and contents at its end.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "celbuild/celbuild.h"
+#include "platform/headless/headless.h"
+#include "tools/writers/slidewriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> line_slide(int color, int up) {
+  SLIDE_OUT s;
+  slide_begin(&s, 1, false, 320, 200, SLIDE_FRAME_ASPECT);
+  slide_color(&s, color);
+  slide_vector(&s, 0, up, 319, up);
+  slide_end(&s);
+  return s.bytes;
+}
+
+class LiveView : public ::testing::Test {
+ protected:
+  fs::path dir;
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("celbuild-live-" + std::to_string(std::random_device()()));
+    fs::create_directories(dir);
+    slide_write_file((dir / "a.sld").string(), line_slide(1, 10));
+    slide_write_file((dir / "b.sld").string(), line_slide(2, 20));
+    std::ofstream(dir / "list") << "MISSING\nA.SLD\nB.SLD\n";
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  HL_RESULT run(const HL_SCRIPT& script) {
+    HL_RESULT r;
+    EXPECT_TRUE(hl_run(celbuild_main, {"celbuild", "-v", "list", "movie"}, script, dir.string().c_str(), &r));
+    EXPECT_FALSE(r.timed_out);
+    return r;
+  }
+};
+
+TEST_F(LiveView, FramesAreDrawnOnTheScreen) {
+  HL_RESULT r = run(HL_SCRIPT{});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "\n2 frames compiled.\nQuillmar Zelvanor file MOVIE.FLI successfully created.\n");
+  EXPECT_EQ(r.final_mode, 3) << "the mode found at start is back";
+  ASSERT_TRUE(r.have_final);
+  // The last slide was drawn straight into display memory, and the DAC
+  // holds the slide colours.
+  for (int x = 0; x < 320; x++) ASSERT_EQ(r.final_frame.pixels[(199 - 20) * 320 + x], 2) << x;
+  EXPECT_EQ(r.final_frame.pixels[(199 - 10) * 320], 0) << "each slide starts from a clear frame";
+  EXPECT_EQ(std::vector<uint8_t>(r.final_frame.dac, r.final_frame.dac + 768),
+            std::vector<uint8_t>(defcmap, defcmap + 768));
+}
+
+TEST_F(LiveView, NoDisplay) {
+  HL_SCRIPT s;
+  s.no_display = true;
+  HL_RESULT r = run(s);
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.out, "\nNot a VGA/MCGA, do not use the -V option.\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.final_mode, 3);
+  EXPECT_EQ(fs::file_size(dir / "movie.fli"), 128u) << "the file stays as created";
+}
+
+TEST_F(LiveView, ClosingTheViewAbortsTheRun) {
+  HL_SCRIPT s;
+  hl_close(&s, hl_us(0));
+  HL_RESULT r = run(s);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, "Abnormal program termination\n");
+  EXPECT_EQ(r.out, "");
+}
+
+}  // namespace
