@@ -91,6 +91,7 @@ void clear_player() {
   fill_box(display_form.p, 0, 0, 320, 200, 0);
   set_frame_number(1);
   fli_header.speed = 0;
+  speed_slider_max = 0;  // no animation: "+" cannot raise the speed
   current_name[0] = 0;
 }
 
