@@ -11,6 +11,7 @@
 #include "lib/fli.h"
 #include "platform/headless/headless.h"
 #include "player/core/player.h"
+#include "tools/mksamples/mksamples.h"
 #include "tools/writers/gifwriter.h"
 
 namespace fs = std::filesystem;
@@ -205,6 +206,29 @@ TEST_F(ScriptScene, ExitToPlayerGoesOnToTheMenusAfterTheShow) {
   HL_RESULT to_dos = run("A.FLI -S 1");
   EXPECT_GE(last_us(to_player), 4000000u);
   EXPECT_LT(last_us(to_dos), 1000000u);
+}
+
+TEST_F(ScriptScene, TheDemoScriptPlaysTheSampleAnimations) {
+  // The demo's picture and script as mksamples writes them, beside the
+  // animations that the converter makes from the sample lists.
+  ASSERT_TRUE(write_picture_samples(dir_.string()));
+  write_fli(path("slides.fli"), {1, 2}, 4);
+  write_fli(path("render.fli"), {3, 4}, 3);
+  write_fli(path("mixed.fli"), {5, 6}, 6);
+  HL_RESULT r;
+  ASSERT_TRUE(hl_run(reelvu_main, {"reelvu", "DEMO.SCR"}, hl, dir_.c_str(), &r));
+  EXPECT_EQ(r.status, 0);
+  // Every animation is played, in the script's order, and the show ends by
+  // itself (an alert would wait for an answer until the time limit).
+  std::vector<std::string> s = shown(r);
+  std::string order;
+  for (const std::string& l : s)
+    if (l.size() == 1 && l[0] >= '1' && l[0] <= '6' && (order.empty() || order.back() != l[0]))
+      order += l;
+  // Two passes: slides twice, render twice, mixed three times (each loop
+  // but the last goes through the ring frame back to frame 1).
+  EXPECT_EQ(order, "1212343456565612123434565656");
+  EXPECT_LT(last_us(r), 25ull * 1000000);
 }
 
 }  // namespace
