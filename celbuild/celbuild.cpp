@@ -218,8 +218,9 @@ void save_frame() {
 // With -v, closing the live view's window (or interrupting the program)
 // ends the run as an aborted run.
 void abort_run() {
+  if (usevga) termvga();
   std::fflush(stdout);
-  std::fputs("Abnormal program termination\n", stderr);
+  std::fputs("\nConversion aborted: the view was closed or the run interrupted.\n", stderr);
   leave(3);
 }
 

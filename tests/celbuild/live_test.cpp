@@ -78,8 +78,9 @@ TEST_F(LiveView, ClosingTheViewAbortsTheRun) {
   hl_close(&s, hl_us(0));
   HL_RESULT r = run(s);
   EXPECT_EQ(r.status, 3);
-  EXPECT_EQ(r.err, "Abnormal program termination\n");
+  EXPECT_EQ(r.err, "\nConversion aborted: the view was closed or the run interrupted.\n");
   EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.final_mode, 3) << "the window is closed before the message";
 }
 
 }  // namespace
