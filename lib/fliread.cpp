@@ -212,7 +212,12 @@ int unsbsrsccomp(const uint8_t* payload, unsigned length, uint8_t* pixels) {
 }
 
 int decode_fli_frame(VIDEO_FORM* form, const uint8_t* frame, int show) {
-  if (show) wait_vblank();
+  // On the screen a frame begins at the start of a retrace, so that even
+  // frames that follow without waiting come one to a display frame.
+  if (show) {
+    wait_novblank();
+    wait_vblank();
+  }
   uint32_t size = get32(frame);
   if (size > FLI_COMP_BUF) size = FLI_COMP_BUF;
   if (size < FLI_FRAME_SIZE) return 0;
