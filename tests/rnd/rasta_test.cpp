@@ -97,6 +97,8 @@ struct ShapeCase {
   long pixels;
 };
 
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
+
 class Shapes : public testing::TestWithParam<ShapeCase> {};
 
 TEST_P(Shapes, FillsExactlyTheExpectedSpans) {

@@ -211,6 +211,8 @@ Bytes second_map() {
   return b;
 }
 
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
 class BadInput : public ReplayTest, public testing::WithParamInterface<BadCase> {};
 
 TEST_P(BadInput, ReadsSafelyAndDrawsASoundFrame) {
@@ -261,6 +263,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"negative_vertex_count_stops", negative_vertex_count, 0, "", 2, 102, 0, 4},
         BadCase{"second_map_replaces_the_first", second_map, 1, "", 2, 2, 2, 3}),
     [](const testing::TestParamInfo<BadCase>& i) { return std::string(i.param.name); });
+
+TEST_F(ReplayTest, FileThatCannotBeOpenedEndsTheRunWith255) {
+  testing::internal::CaptureStderr();
+  rnd_begin("MISSING.RND", 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Cannot open rendering replay file: MISSING.RND\n");
+  EXPECT_EQ(rnd_ended, 255);
+}
 
 TEST_F(ReplayTest, FileEndingInsideTheMapIsBlankAndMergesNothing) {
   put("e.rnd", [] {
