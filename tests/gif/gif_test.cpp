@@ -480,7 +480,9 @@ TEST(BlendTwo, BlackAndWhiteGiveGreys) {
   for (int e = 2; e <= 128; e++) {
     EXPECT_EQ(map[e * 3], map[e * 3 + 1]);
     EXPECT_EQ(map[e * 3], map[e * 3 + 2]);
-    if (e > 2) EXPECT_GE(map[e * 3], map[(e - 1) * 3]);
+    if (e > 2) {
+      EXPECT_GE(map[e * 3], map[(e - 1) * 3]);
+    }
   }
   EXPECT_EQ(map[2 * 3], 0);
   EXPECT_EQ(map[128 * 3], 63);
