@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "lib/jfile.h"
 #include "platform/dosfs.h"
 #include "player/core/playback.h"
 #include "player/core/player.h"
@@ -364,6 +365,20 @@ void parse_transitions(int* in, int* out) {
   }
 }
 
+// An item that never waits for its frames (an animation of no loops and no
+// pause) reads no keys while it plays, so a looping show of such items could
+// not be ended. Between items an Esc already typed ends the show; other keys
+// are left for the next item, which takes them as it always does.
+static void escape_between_items() {
+  sysregs r = {};
+  r.ax = 0x0100;
+  if (sysint(0x16, &r, &r) & 0x40) return;  // zero flag: no key waiting
+  if (r.ax != 0x011B) return;
+  r.ax = 0x0000;
+  sysint(0x16, &r, &r);
+  script_abort = 1;
+}
+
 int parse_play_command() {
   int speed = -1, pause = 0, loops = 1, in = TOK_CUT, out = TOK_CUT;
   char name[SCRIPT_WORD_MAX + 1];
@@ -404,7 +419,10 @@ int parse_play_command() {
     script_abort = 1;
     return 0;
   }
-  if (!check_only && script_play_hook(name, speed, pause, loops, in, out, 0)) items_shown++;
+  if (!check_only) {
+    if (script_play_hook(name, speed, pause, loops, in, out, 0)) items_shown++;
+    escape_between_items();
+  }
   return 1;
 }
 

@@ -175,6 +175,14 @@ TEST_F(ScriptScene, LoopForeverEndsWithEsc) {
   EXPECT_LT(last_us(r), 1600000u);
 }
 
+TEST_F(ScriptScene, EscEndsALoopOfItemsThatNeverWait) {
+  // No loops and no pause: the animation shows its first frame and returns
+  // without reading a key, so the Esc is seen between items.
+  hl_key(&hl, hl_ms(500), 0x011B);
+  HL_RESULT r = run("A.FLI -L 0\nLOOP 999\n");
+  EXPECT_LT(last_us(r), 700000u);
+}
+
 TEST_F(ScriptScene, RightButtonEndsOnlyTheCurrentItem) {
   hl_buttons(&hl, hl_ms(700), 2);
   hl_buttons(&hl, hl_ms(800), 0);
