@@ -179,6 +179,15 @@ bool open_window() {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   S.video_up = true;
+  // Without a display SDL falls back to drivers that draw nowhere; a window
+  // nobody can see is no display (unless asked for by name).
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!SDL_getenv("SDL_VIDEODRIVER") && driver &&
+      (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+       std::strcmp(driver, "evdev") == 0)) {
+    close_window();
+    return false;
+  }
   S.window = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED,
                               SDL_WINDOWPOS_CENTERED, 960, 720, SDL_WINDOW_RESIZABLE);
   if (S.window) {
