@@ -177,6 +177,9 @@ bool open_window() {
   if (S.window) return true;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // With no desktop session only the console's own display can be there.
+  if (!SDL_getenv("SDL_VIDEODRIVER") && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY"))
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "KMSDRM");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   S.video_up = true;
   // Without a display SDL falls back to drivers that draw nowhere; a window
