@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "lib/jfile.h"
 #include "player/core/playback.h"
 #include "player/core/player.h"
 #include "player/script/script.h"
@@ -19,6 +20,8 @@ int exit_to_dos;
 int script_abort;
 int play_file(const char*, int, int, int, int, int, int) { return 0; }
 int continue_alert(const char* const*) { return 1; }
+// The keyboard between items: never a key waiting (zero flag set).
+unsigned sysint(int, const sysregs*, sysregs*) { return 0x40; }
 
 namespace {
 
