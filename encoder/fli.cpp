@@ -14,6 +14,7 @@ VIDEO_FORM* last_frame_form = nullptr;
 VIDEO_FORM* first_frame_form = nullptr;
 FLI_HEAD fli_header = {};
 long (*fli_write_hook)(int handle, void* buffer, long count) = nullptr;
+void (*fli_frame_observer)(const VIDEO_FORM* form) = nullptr;
 
 namespace {
 
@@ -89,6 +90,7 @@ int save_next_fli() {
     finish_fli();
     return 0;
   }
+  if (fli_frame_observer) fli_frame_observer(&vf);
   long len;
   if (fli_header.frames == 0) {
     len = fli_comp_frame(frame_buf, nullptr, nullptr, vf.p, vf.cmap, CK_BRUN);

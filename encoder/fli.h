@@ -29,3 +29,7 @@ void cleanup_fli();
 // Test hook: when set, every write of the writer goes through it instead of
 // jreadwrite (so a test can make a write come up short).
 extern long (*fli_write_hook)(int handle, void* buffer, long count);
+
+// Test hook: when set, save_next_fli shows it each picture (the form vf,
+// pixels and colour map) just before the frame is compressed and written.
+extern void (*fli_frame_observer)(const VIDEO_FORM* form);
