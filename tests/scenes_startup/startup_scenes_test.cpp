@@ -9,6 +9,7 @@
 #include "platform/headless/headless.h"
 #include "player/core/player.h"
 #include "tests/ui/player_machine.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -136,6 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ClosedWindow,
     ::testing::Values(LEAVE_CASE{"waiting in the loop", 0, false},
                       LEAVE_CASE{"Ctrl-C does not end the program", KEY_CTRL_C, false},
-                      LEAVE_CASE{"during the question", 0, true}));
+                      LEAVE_CASE{"during the question", 0, true}),
+    CaseNameFromWhat());
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/ui/player_machine.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -131,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>(25, "line"),
                       {116, 3, 88, 194},
                       130,
-                      3 + 8 + 9 * 17 + 10}));
+                      3 + 8 + 9 * 17 + 10}),
+    CaseNameFromWhat());
 
 struct YES_NO_CASE {
   const char* what;
@@ -194,7 +196,8 @@ INSTANTIATE_TEST_SUITE_P(
                     join({click(100, 149, 110), {key_at(400, KEY_y)}}), 1},
         YES_NO_CASE{"click outside the box is ignored",
                     join({click(100, 10, 10), {key_at(400, KEY_y)}}), 1},
-        YES_NO_CASE{"right click anywhere is no", click(100, 120, 110, 2), 0}));
+        YES_NO_CASE{"right click anywhere is no", click(100, 120, 110, 2), 0}),
+    CaseNameFromWhat());
 
 TEST(YesNo, Geometry) {
   start_player_machine(keys_script({KEY_n}));
@@ -271,6 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
         FILE_ALERT_CASE{"truncated", [] { alert_truncated("MOVIE.FLI"); }, 15, true},
         FILE_ALERT_CASE{"truncated without a name", [] { alert_truncated(nullptr); }, 15, false},
         FILE_ALERT_CASE{"mangled", [] { alert_mangled("A_LONGER_NAME.FLI"); }, 17, true},
-        FILE_ALERT_CASE{"not a FLI", [] { alert_not_fli("X.FLI"); }, 23, true}));
+        FILE_ALERT_CASE{"not a FLI", [] { alert_not_fli("X.FLI"); }, 23, true}),
+    CaseNameFromWhat());
 
 }  // namespace

@@ -49,7 +49,8 @@ TEST_P(CursorAt, DrawsWhatIsOnScreenAndRestoresExactly) {
 
 INSTANTIATE_TEST_SUITE_P(Corners, CursorAt,
                          ::testing::Values(CORNER{0, 0}, CORNER{319, 0}, CORNER{0, 199},
-                                           CORNER{319, 199}, CORNER{3, 197}, CORNER{160, 100}));
+                                           CORNER{319, 199}, CORNER{3, 197}, CORNER{160, 100}),
+    [](const ::testing::TestParamInfo<CORNER>& i) { return "x" + std::to_string(i.param.x) + "_y" + std::to_string(i.param.y); });
 
 TEST(Cursor, HiddenCursorStillSavesAndRestoresButDrawsNothing) {
   HL_SCRIPT s;

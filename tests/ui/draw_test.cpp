@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/ui/player_machine.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -69,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BLIT_CASE{"wholly above", 16, 16, 10, -16, false, 0, 0, 0, 0, 0, 0},
                       BLIT_CASE{"wholly below", 16, 16, 10, 200, false, 0, 0, 0, 0, 0, 0},
                       BLIT_CASE{"zero width", 0, 16, 10, 10, false, 0, 0, 0, 0, 0, 0},
-                      BLIT_CASE{"negative height", 16, -3, 10, 10, false, 0, 0, 0, 0, 0, 0}));
+                      BLIT_CASE{"negative height", 16, -3, 10, 10, false, 0, 0, 0, 0, 0, 0}),
+    CaseNameFromWhat());
 
 // A bitmap row whose bits are not aligned to bytes, drawn from a column in
 // the middle of a byte and clipped on the left.
