@@ -212,6 +212,8 @@ bool next_entry(FILE* list, bool whole_lines, std::string* entry) {
 }
 
 void save_frame() {
+  // With -v the frame just drawn reaches the window before the next begins.
+  if (usevga) vga_update();
   if (!save_next_fli()) frame_failed();
 }
 

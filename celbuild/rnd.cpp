@@ -282,6 +282,8 @@ void lineret(int lineno, uint8_t* linebuf) {
   if (lineno < 0 || lineno >= 200) return;
   size_t n = linelen < 320 ? size_t(linelen) : 320;
   std::memcpy(scrbuf + 320 * lineno, linebuf, n);
+  // With -v the lines appear in the window as they are handed back.
+  if (usevga) vga_update();
 }
 
 }  // namespace
