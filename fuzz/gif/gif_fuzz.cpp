@@ -17,10 +17,12 @@ void quiet_memory() {}
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static std::string path = std::string("/tmp/gif_fuzz_") + std::to_string(std::rand()) + ".GIF";
   static bool ready = false;
+  // A fresh machine for every input: the virtual clock of a long run would
+  // otherwise reach the machine's time limit and end the process.
+  hl_reset(HL_SCRIPT{});
+  mach_set_video_mode(0x13);
+  display_form.p = mach_video_memory();
   if (!ready) {
-    hl_reset(HL_SCRIPT{});
-    mach_set_video_mode(0x13);
-    display_form.p = mach_video_memory();
     lib_alerts.truncated = quiet;
     lib_alerts.out_of_memory = quiet_memory;
     gif_error_line = quiet;
