@@ -191,8 +191,17 @@ bool open_window() {
     close_window();
     return false;
   }
+  // The largest whole multiple of 320 x 240 (up to 3) that fits the desktop.
+  int w = 960, h = 720;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    int k = 3;
+    while (k > 1 && (320 * k > usable.w || 240 * k > usable.h)) k--;
+    w = 320 * k;
+    h = 240 * k;
+  }
   S.window = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED,
-                              SDL_WINDOWPOS_CENTERED, 960, 720, SDL_WINDOW_RESIZABLE);
+                              SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_RESIZABLE);
   if (S.window) {
     S.renderer = SDL_CreateRenderer(S.window, -1, 0);
     if (!S.renderer) S.renderer = SDL_CreateRenderer(S.window, -1, SDL_RENDERER_SOFTWARE);
