@@ -57,6 +57,32 @@ inline unsigned eq16(const uint8_t* a, __m128i v) {
 }
 #endif
 
+// Bit k set where a[k] == b[k], for the 16 positions from a and b.
+inline unsigned eq_bits16(const uint8_t* a, const uint8_t* b) {
+#if defined(__SSE2__) && !defined(FB_SCAN_PORTABLE)
+  return eq16(a, b);
+#else
+  // Bit 7 of each agreeing byte, gathered into the top byte by a multiply
+  // whose partial products land on distinct bits.
+  auto half = [](const uint8_t* x, const uint8_t* y) {
+    const uint64_t m = zero_bytes(load8(x) ^ load8(y)) >> 7;
+    return unsigned((m * 0x0102040810204080ull) >> 56);
+  };
+  return half(a, b) | half(a + 8, b + 8) << 8;
+#endif
+}
+
+// The same for positions k .. k+15, with only positions below `limit`
+// looked at (and reported); a and b are readable below `limit`.
+inline unsigned eq_bits16(const uint8_t* a, const uint8_t* b, int k, int limit) {
+  if (k + 16 <= limit) return eq_bits16(a + k, b + k);
+  if (k >= limit) return 0;
+  if (limit >= 16) return eq_bits16(a + limit - 16, b + limit - 16) >> (k + 16 - limit);
+  unsigned m = 0;
+  for (int i = k; i < limit; ++i) m |= unsigned(a[i] == b[i]) << (i - k);
+  return m;
+}
+
 inline int bsame(const uint8_t* p, int n) {
   if (n <= 0) return 0;
   int i = 0;
