@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/cli/fli_decode.h"
+#include "tests/support/run.h"
 #include "tools/writers/slidewriter.h"
 
 namespace fs = std::filesystem;
@@ -29,38 +30,6 @@ const std::string kUsage =
     "  If [speed] is omitted, the default is 5.\n";
 const std::string kNothing = "\n** Nothing to process **\n" + kUsage;
 
-struct RUN {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) {
-    if (c == '\'')
-      q += "'\\''";
-    else
-      q += c;
-  }
-  return q + "'";
-}
-
-Bytes read_bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::string read_text(const fs::path& p) {
-  Bytes b = read_bytes(p);
-  return std::string(b.begin(), b.end());
-}
-
-void write_bytes(const fs::path& p, const Bytes& b) {
-  std::ofstream out(p, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
-
-void write_text(const fs::path& p, const std::string& s) { write_bytes(p, Bytes(s.begin(), s.end())); }
 
 // A slide of the frame's own size with one full-width line in `color`,
 // `up` rows above the bottom: it lights frame row 199 - up.
@@ -146,19 +115,7 @@ class Celbuild : public ::testing::Test {
   // command (environment settings, limits).
   RUN run(const std::vector<std::string>& args, const std::string& input = "",
           const char* exe = CELBUILD_EXE, const std::string& shell_prefix = "") const {
-    fs::path io = base / "io";
-    write_text(io / "in", input);
-    std::string cmd = "cd " + quote(dir.string()) + " && { " + shell_prefix + " " + quote(exe);
-    for (const auto& a : args) cmd += " " + quote(a);
-    cmd += " <" + quote((io / "in").string()) + " >" + quote((io / "out").string()) + " 2>" +
-           quote((io / "err").string()) + "; echo $? >" + quote((io / "status").string()) + "; }";
-    std::string sh = "sh -c " + quote(cmd);
-    std::system(sh.c_str());
-    RUN r;
-    r.out = read_text(io / "out");
-    r.err = read_text(io / "err");
-    r.status = std::atoi(read_text(io / "status").c_str());
-    return r;
+    return run_program(dir, base / "io", exe, args, input, shell_prefix);
   }
 
   std::vector<std::string> entries() const {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/cli/fli_decode.h"
+#include "tests/support/run.h"
 #include "tools/writers/rndwriter.h"
 #include "tools/writers/slidewriter.h"
 
@@ -22,31 +23,6 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using Verts = std::vector<std::pair<int, int>>;
 
-struct RUN {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-Bytes read_bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::string read_text(const fs::path& p) {
-  Bytes b = read_bytes(p);
-  return std::string(b.begin(), b.end());
-}
-
-void write_bytes(const fs::path& p, const Bytes& b) {
-  std::ofstream out(p, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
 
 class CelbuildReplay : public testing::Test {
  protected:
@@ -66,16 +42,7 @@ class CelbuildReplay : public testing::Test {
     put(name, Bytes(s.begin(), s.end()));
   }
   RUN run(const std::vector<std::string>& args) const {
-    std::string cmd = "cd " + quote(at("").string()) + " && { " + quote(CELBUILD_EXE);
-    for (auto& a : args) cmd += " " + quote(a);
-    cmd += " </dev/null >" + quote((dir / "out").string()) + " 2>" + quote((dir / "err").string()) +
-           "; echo $? >" + quote((dir / "status").string()) + "; }";
-    std::system(("sh -c " + quote(cmd)).c_str());
-    RUN r;
-    r.out = read_text(dir / "out");
-    r.err = read_text(dir / "err");
-    r.status = std::atoi(read_text(dir / "status").c_str());
-    return r;
+    return run_program(at(""), dir / "io", CELBUILD_EXE, args);
   }
 };
 
