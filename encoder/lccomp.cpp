@@ -225,6 +225,61 @@ inline void copy_short(const uint8_t* from, uint8_t* to, int n) {
   }
 }
 
+// Writes the packets of a row from the skip before pos on, when what is
+// left of the changes (up to end) lies within 60 pixels of pos: same and
+// next are the masks' bits from pos on, shifted along with it. Everything
+// a packet and the skip after it look at lies below end + 4, so within
+// these 64 bits; the bits shifted in above them are 0, which reads as
+// "changed" or "no run", harmlessly that far out.
+inline uint8_t* packets_near(const uint8_t* cur, int pos, int skip, int count, int end,
+                             uint64_t same, uint64_t next, uint8_t* out, unsigned& packets) {
+  for (;;) {
+    for (; skip >= 256; skip -= 256) {  // see sbrc_line
+      out[0] = 255;
+      out[1] = 1;
+      out[2] = cur[pos - skip + 255];
+      out += 3;
+      ++packets;
+    }
+    *out++ = uint8_t(skip);
+    ++packets;
+
+    const int rest = count - pos;
+    if (rest <= 4) {
+      *out++ = uint8_t(rest);
+      copy_short(cur + pos, out, rest);
+      return out + rest;
+    }
+    const int window = std::min(rest, 127);
+    const int changing = end - pos;
+    const uint64_t run4 = next & next >> 1 & next >> 2;
+    int n;
+    if (run4 & 1) {
+      const int run = std::min(window, 1 + std::countr_one(next));
+      n = tnskip_bits<4>(same, std::min(run, changing + 4));
+      out[0] = uint8_t(-n);
+      out[1] = cur[pos];
+      out += 2;
+    } else {
+      const int send = tnskip_bits<3>(same, std::min(window, changing + 3));
+      const uint64_t runs = send >= 4 ? run4 & low_bits(send - 3) : 0;
+      n = runs ? std::countr_zero(runs) : send;
+      *out++ = uint8_t(n);
+      copy_short(cur + pos, out, n);
+      out += n;
+    }
+    pos += n;
+    if (pos >= end) return out;  // the rest of the row is unchanged
+    // n < changing <= 60 here, and the skip ends at a change below end.
+    same >>= n;
+    next >>= n;
+    skip = std::countr_one(same);
+    pos += skip;
+    same >>= skip;
+    next >>= skip;
+  }
+}
+
 }  // namespace
 
 uint8_t* lccomp(const uint8_t* last_screen, const uint8_t* this_screen, uint8_t* out, int bpr,
@@ -294,6 +349,14 @@ uint8_t* sbrc_line(const uint8_t* last_row, const uint8_t* this_row, uint8_t* ou
   // reads same[] no further than end + 3, and next[] up to end + 3 tells a
   // run that reaches end + 4 or beyond, which is cut at the same place
   // however far it really goes.
+  unsigned packets = 0;
+  if (end - base <= 60) {
+    // The usual changed row: one word of each mask from the first change.
+    const uint64_t next = eq_word(cur + base, cur + base + 1, 0, count - 1 - base);
+    out = packets_near(cur, base, base, count, end, bits_at(m.same, base), next, out, packets);
+    *packet_count = uint8_t(packets);
+    return out;
+  }
   const int next_words = std::min(words - 1, (end + 3) >> 6);
   // (Words before first_word are never looked at.)
   for (int w = first_word; w <= words; ++w)
@@ -304,11 +367,15 @@ uint8_t* sbrc_line(const uint8_t* last_row, const uint8_t* this_row, uint8_t* ou
   }
   m.run4[words] = 0;
 
-  unsigned packets = 0;
   int pos = base;
   int skip = base;  // the unchanged pixels before pos
   for (;;) {
-    const int rest = count - pos;  // pixels left after the skip
+    const int changing = end - pos;  // what is left of the changes
+    if (changing <= 60) {
+      out = packets_near(cur, pos, skip, count, end, bits_at(m.same, pos), bits_at(m.next, pos),
+                         out, packets);
+      break;
+    }
     // A skip byte holds at most 255: bridge longer skips with a packet that
     // rewrites the unchanged pixel 255 ahead.
     for (; skip >= 256; skip -= 256) {
@@ -321,57 +388,27 @@ uint8_t* sbrc_line(const uint8_t* last_row, const uint8_t* this_row, uint8_t* ou
     *out++ = uint8_t(skip);
     ++packets;
 
-    if (rest <= 4) {  // a short tail goes whole
-      *out++ = uint8_t(rest);
-      copy_short(cur + pos, out, rest);
-      out += rest;
-      break;
-    }
-    const int window = std::min(rest, 127);
-    const int changing = end - pos;  // what is left of the changes
+    // More than 60 changed pixels ahead leaves more than 4 in the row.
+    const int window = std::min(count - pos, 127);
     int n;
-    if (changing <= 60) {
-      // Everything this packet and the skip after it depend on lies in
-      // the 64 pixels from pos.
-      const uint64_t same = bits_at(m.same, pos), next = bits_at(m.next, pos);
-      const uint64_t run4 = next & next >> 1 & next >> 2;
-      if (run4 & 1) {
-        // A run of 4 or more, ended where a stretch of 4 unchanged pixels
-        // begins.
-        const int run = std::min(window, 1 + std::countr_one(next));
-        n = tnskip_bits<4>(same, std::min(run, changing + 4));
-        out[0] = uint8_t(-n);
-        out[1] = cur[pos];
-        out += 2;
-      } else {
-        // A literal, ended before 3 unchanged pixels or a run of 4.
-        const int send = tnskip_bits<3>(same, std::min(window, changing + 3));
-        const uint64_t runs = send >= 4 ? run4 & low_bits(send - 3) : 0;
-        n = runs ? std::countr_zero(runs) : send;
-        *out++ = uint8_t(n);
-        copy_short(cur + pos, out, n);
-        out += n;
-      }
-      pos += n;
-      if (pos >= end) break;  // the rest of the row is unchanged
-      skip = std::countr_one(same >> n);
+    if (m.run4[pos >> 6] >> (pos & 63) & 1) {
+      // A run of 4 or more, ended where a stretch of 4 unchanged pixels
+      // begins.
+      n = 1 + ones_from(m.next, pos, window - 1);
+      n = std::min(n, mask_tnskip(m, pos, n, 4));
+      out[0] = uint8_t(-n);
+      out[1] = cur[pos];
+      out += 2;
     } else {
-      if (m.run4[pos >> 6] >> (pos & 63) & 1) {
-        n = 1 + ones_from(m.next, pos, window - 1);
-        n = std::min(n, mask_tnskip(m, pos, n, 4));
-        out[0] = uint8_t(-n);
-        out[1] = cur[pos];
-        out += 2;
-      } else {
-        n = mask_tnsame4(m, pos, mask_tnskip(m, pos, window, 3));
-        *out++ = uint8_t(n);
-        copy_short(cur + pos, out, n);
-        out += n;
-      }
-      pos += n;
-      if (pos >= end) break;
-      skip = ones_from(m.same, pos, end - pos);
+      // A literal, ended before 3 unchanged pixels or a run of 4.
+      n = mask_tnsame4(m, pos, mask_tnskip(m, pos, window, 3));
+      *out++ = uint8_t(n);
+      copy_short(cur + pos, out, n);
+      out += n;
     }
+    pos += n;
+    if (pos >= end) break;  // the rest of the row is unchanged
+    skip = ones_from(m.same, pos, end - pos);
     pos += skip;
   }
   *packet_count = uint8_t(packets);
