@@ -130,6 +130,20 @@ inline uint64_t eq_word(const uint8_t* a, const uint8_t* b, int k, int limit) {
   return m;
 }
 
+// Whether the 64 bytes at a and b are the same.
+inline bool block_equal64(const uint8_t* a, const uint8_t* b) {
+#if defined(__SSE2__) && !defined(FB_SCAN_PORTABLE)
+  auto eq = [&](int k) {
+    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k)),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k)));
+  };
+  const __m128i all = _mm_and_si128(_mm_and_si128(eq(0), eq(16)), _mm_and_si128(eq(32), eq(48)));
+  return _mm_movemask_epi8(all) == 0xFFFF;
+#else
+  return std::memcmp(a, b, 64) == 0;
+#endif
+}
+
 // The 64 bits of a mask from bit k on.
 inline uint64_t bits_at(const uint64_t* bits, int k) {
   const int w = k >> 6, b = k & 63;
@@ -156,6 +170,8 @@ inline int zeros_from(const uint64_t* bits, int i, int n) {
 }
 
 inline uint64_t low_bits(int n) { return n >= 64 ? ~0ull : (1ull << n) - 1; }
+// The same for 1 <= n <= 64, without a branch.
+inline uint64_t low_bits_1(int n) { return ~0ull >> (64 - n); }
 
 // tnskip over n <= 64 positions whose agreement is the bits of x, without
 // a loop. The first stretch of mustmatch agreeing positions that fits in
@@ -163,9 +179,8 @@ inline uint64_t low_bits(int n) { return n >= 64 ? ~0ull : (1ull << n) - 1; }
 // positions, at the first stretch of agreement starting there: its start
 // when that stretch reaches the n-th position, else n.
 template <int mustmatch>
-inline int tnskip_bits(uint64_t x, int n) {
-  if (n <= 0) return 0;
-  x &= low_bits(n);
+inline int tnskip_bits(uint64_t x, int n) {  // 1 <= n <= 64
+  x &= low_bits_1(n);
   uint64_t fits = x;
   for (int t = 1; t < mustmatch; ++t) fits &= x >> t;
   if (fits) return std::countr_zero(fits);
@@ -231,7 +246,7 @@ inline void copy_short(const uint8_t* from, uint8_t* to, int n) {
 // a packet and the skip after it look at lies below end + 4, so within
 // these 64 bits; the bits shifted in above them are 0, which reads as
 // "changed" or "no run", harmlessly that far out.
-inline uint8_t* packets_near(const uint8_t* cur, int pos, int skip, int count, int end,
+[[gnu::always_inline]] inline uint8_t* packets_near(const uint8_t* cur, int pos, int skip, int count, int end,
                              uint64_t same, uint64_t next, uint8_t* out, unsigned& packets) {
   for (;;) {
     for (; skip >= 256; skip -= 256) {  // see sbrc_line
@@ -327,6 +342,10 @@ uint8_t* sbrc_line(const uint8_t* last_row, const uint8_t* this_row, uint8_t* ou
   const int words = (count + 63) / 64;
   unsigned changed_words = 0;
   for (int w = 0; w < words; ++w) {
+    if (64 * w + 64 <= count && block_equal64(last_row + 64 * w, cur + 64 * w)) {
+      m.same[w] = ~0ull;
+      continue;
+    }
     m.same[w] = eq_word(last_row, cur, 64 * w, count);
     changed_words |= unsigned(m.same[w] != low_bits(count - 64 * w)) << w;
   }
