@@ -107,8 +107,9 @@ uint8_t* sbrc_line_scan(const uint8_t* last_row, const uint8_t* this_row, uint8_
 //   next[k]   the new pixel equals the one after it (cur[k] == cur[k + 1]);
 //   run4[k]   four equal new pixels start at k.
 // Bits past the row are 0. next and run4 are filled in only from the word
-// of the first changed pixel to that of the fourth pixel past the last one,
-// and are 0 elsewhere; sbrc_line says why the packets look no further.
+// of the first changed pixel on, and only up to that of the fourth pixel
+// past the last change, 0 after it; sbrc_line says why the packets look
+// no further.
 constexpr int kMaskPixels = 1024;
 constexpr int kMaskWords = kMaskPixels / 64;
 
