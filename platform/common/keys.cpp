@@ -116,15 +116,19 @@ uint16_t pc_key_word(uint8_t scan, uint16_t shift_flags, bool extended) {
   const KEY_ROW& row = key_table[scan];
   bool shift = (shift_flags & (SHIFT_LEFT | SHIFT_RIGHT)) != 0;
   if (extended) {
-    // Grey keys: Enter and "/" answer as the main keys; the grey cursor
-    // block ignores Num Lock and Shift.
-    if (scan == 0x1C || scan == 0x35) {
-      if (shift_flags & SHIFT_ALT) return 0;
-      if (shift_flags & SHIFT_CTRL) return scan == 0x1C ? 0x1C0A : 0;
-      return scan == 0x1C ? 0x1C0D : 0x352F;
+    // Grey keys: Enter and "/" answer as the main keys, with words of their
+    // own under Ctrl and Alt; the grey cursor block ignores Num Lock and
+    // Shift, and gives 97h + its distance from Home under Alt.
+    if (scan == 0x1C) {
+      if (shift_flags & SHIFT_ALT) return 0xA600;
+      return (shift_flags & SHIFT_CTRL) ? 0x1C0A : 0x1C0D;
+    }
+    if (scan == 0x35) {
+      if (shift_flags & SHIFT_ALT) return 0xA400;
+      return (shift_flags & SHIFT_CTRL) ? 0x9500 : 0x352F;
     }
     if (is_keypad_digit(scan)) {
-      if (shift_flags & SHIFT_ALT) return 0;
+      if (shift_flags & SHIFT_ALT) return uint16_t((scan - 0x47 + 0x97) << 8);
       if (shift_flags & SHIFT_CTRL) return row.ctrl;
       return row.normal;
     }

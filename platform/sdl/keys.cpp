@@ -87,6 +87,13 @@ bool* modifier_slot(SDL_KEYBOARD* kb, SDL_Scancode sc) {
   }
 }
 
+// The digit of a keypad key of the numeric block (not a grey key), or -1.
+int keypad_digit(uint8_t scan, bool extended) {
+  static const int8_t digits[0x54 - 0x47] = {7, 8, 9, -1, 4, 5, 6, -1, 1, 2, 3, 0, -1};
+  if (extended || scan < 0x47 || scan > 0x53) return -1;
+  return digits[scan - 0x47];
+}
+
 uint16_t word_for(const SDL_KEYBOARD* kb, SDL_Scancode sc) {
   uint8_t scan;
   bool ext;
@@ -104,8 +111,17 @@ uint16_t sdl_keyboard_event(SDL_KEYBOARD* kb, const SDL_KeyboardEvent& e, uint64
   if (e.keysym.mod & KMOD_NUM) kb->shift |= fbm::SHIFT_NUM;
   bool down = e.type == SDL_KEYDOWN;
   if (bool* slot = modifier_slot(kb, sc)) {
+    if (e.repeat) return 0;
+    bool alt_before = (kb->shift & fbm::SHIFT_ALT) != 0;
     *slot = down;
     update_shift(kb);
+    if (alt_before && !(kb->shift & fbm::SHIFT_ALT)) {
+      // Alt let go: the number typed on the keypad, if any, is a character
+      // (0 gives nothing, as the BIOS had it).
+      int n = kb->alt_number;
+      kb->alt_number = -1;
+      if (n > 0) return uint16_t(n);
+    }
     return 0;
   }
   if (!down) {
@@ -113,9 +129,21 @@ uint16_t sdl_keyboard_event(SDL_KEYBOARD* kb, const SDL_KeyboardEvent& e, uint64
     return 0;
   }
   if (e.repeat) return 0;  // the machine makes its own repeats
-  if (sc == SDL_SCANCODE_INSERT) kb->shift ^= fbm::SHIFT_INSERT;
   if (sc == SDL_SCANCODE_SCROLLLOCK) kb->shift ^= fbm::SHIFT_SCROLL;
+  if (kb->shift & fbm::SHIFT_ALT) {
+    uint8_t scan;
+    bool ext;
+    int digit = sdl_pc_scan(sc, &scan, &ext) ? keypad_digit(scan, ext) : -1;
+    if (digit >= 0) {
+      kb->alt_number = ((kb->alt_number < 0 ? 0 : kb->alt_number) * 10 + digit) & 0xFF;
+      kb->held = SDL_SCANCODE_UNKNOWN;
+      return 0;
+    }
+    kb->alt_number = -1;  // any other key ends the number
+  }
   uint16_t word = word_for(kb, sc);
+  // Ins, grey or on the keypad, flips the insert state.
+  if (word == 0x5200) kb->shift ^= fbm::SHIFT_INSERT;
   if (word) {
     kb->held = sc;
     kb->next_repeat_us = now_us + fbm::REPEAT_DELAY_US;
@@ -142,5 +170,6 @@ void sdl_keyboard_release_all(SDL_KEYBOARD* kb) {
   kb->left_ctrl = kb->right_ctrl = false;
   kb->left_alt = kb->right_alt = false;
   kb->held = SDL_SCANCODE_UNKNOWN;
+  kb->alt_number = -1;
   update_shift(kb);
 }

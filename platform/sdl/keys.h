@@ -15,6 +15,9 @@ struct SDL_KEYBOARD {
   bool left_shift = false, right_shift = false;
   bool left_ctrl = false, right_ctrl = false;
   bool left_alt = false, right_alt = false;
+  // The character typed as a decimal number on the keypad while Alt is
+  // held (given when Alt is let go); -1 while no digit was typed.
+  int alt_number = -1;
   // The key that repeats while held, and when it repeats next.
   SDL_Scancode held = SDL_SCANCODE_UNKNOWN;
   uint64_t next_repeat_us = 0;
@@ -22,7 +25,8 @@ struct SDL_KEYBOARD {
 
 // Takes a key event (SDL_KEYDOWN / SDL_KEYUP) and returns the key word it
 // puts into the BIOS buffer, or 0. Host repeats are dropped; Caps Lock and
-// Num Lock follow the host's lock state in the event.
+// Num Lock follow the host's lock state in the event. Keypad digits typed
+// with Alt held make one character, given (scan code 0) when Alt is let go.
 uint16_t sdl_keyboard_event(SDL_KEYBOARD* kb, const SDL_KeyboardEvent& e, uint64_t now_us);
 // The repeat of the held key due by now_us (500 ms after the press, then
 // every 33 ms), or 0.

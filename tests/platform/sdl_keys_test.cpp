@@ -72,6 +72,12 @@ TEST(SdlKeys, ScanCodesAndShiftStateGiveBiosWords) {
       {"keypad 8 without Num Lock", {}, SDL_SCANCODE_KP_8, 0, 0x4800},
       {"keypad 8 with Num Lock", {}, SDL_SCANCODE_KP_8, KMOD_NUM, 0x4838},
       {"?", {SDL_SCANCODE_LSHIFT}, SDL_SCANCODE_SLASH, 0, 0x353F},
+      {"Alt grey Up", {SDL_SCANCODE_LALT}, SDL_SCANCODE_UP, 0, 0x9800},
+      {"Ctrl keypad /", {SDL_SCANCODE_RCTRL}, SDL_SCANCODE_KP_DIVIDE, 0, 0x9500},
+      {"keypad 5 with Num Lock", {}, SDL_SCANCODE_KP_5, KMOD_NUM, 0x4C35},
+      {"Shift keypad 1 with Num Lock", {SDL_SCANCODE_LSHIFT}, SDL_SCANCODE_KP_1, KMOD_NUM, 0x4F00},
+      {"F11", {}, SDL_SCANCODE_F11, 0, 0x8500},
+      {"Ctrl F12", {SDL_SCANCODE_LCTRL}, SDL_SCANCODE_F12, 0, 0x8A00},
       {"Shift alone", {}, SDL_SCANCODE_LSHIFT, 0, 0},
       {"a key the PC did not have", {}, SDL_SCANCODE_APPLICATION, 0, 0},
   };
@@ -94,6 +100,45 @@ TEST(SdlKeys, ShiftFlagsFollowTheModifiersHeld) {
   EXPECT_EQ(kb.shift, fbm::SHIFT_CTRL | fbm::SHIFT_RIGHT);  // the other Ctrl still held
   sdl_keyboard_release_all(&kb);  // focus lost
   EXPECT_EQ(kb.shift, 0);
+}
+
+// Keypad digits typed with Alt held make one character when Alt is let go.
+TEST(SdlKeys, AltWithKeypadDigitsTypesACharacter) {
+  struct {
+    const char* what;
+    std::initializer_list<SDL_Scancode> keys;  // pressed and released with Alt held
+    uint16_t word;                             // given when Alt is let go
+  } cases[] = {
+      {"130", {SDL_SCANCODE_KP_1, SDL_SCANCODE_KP_3, SDL_SCANCODE_KP_0}, 0x0082},
+      {"65", {SDL_SCANCODE_KP_6, SDL_SCANCODE_KP_5}, 0x0041},
+      {"300 keeps its low byte", {SDL_SCANCODE_KP_3, SDL_SCANCODE_KP_0, SDL_SCANCODE_KP_0}, 0x002C},
+      {"0 gives nothing", {SDL_SCANCODE_KP_0}, 0},
+      {"another key ends the number", {SDL_SCANCODE_KP_6, SDL_SCANCODE_X, SDL_SCANCODE_KP_5}, 0x0005},
+      {"grey keys are no digits", {SDL_SCANCODE_UP}, 0},
+      {"no digits", {}, 0},
+  };
+  for (const auto& c : cases) {
+    SDL_KEYBOARD kb;
+    sdl_keyboard_event(&kb, key(SDL_SCANCODE_LALT, true), 0);
+    for (auto k : c.keys) {
+      // A digit gives nothing yet; other keys give their Alt words.
+      uint16_t expected = k == SDL_SCANCODE_X ? 0x2D00 : k == SDL_SCANCODE_UP ? 0x9800 : 0;
+      EXPECT_EQ(sdl_keyboard_event(&kb, key(k, true), 0), expected) << c.what;
+      sdl_keyboard_event(&kb, key(k, false), 0);
+    }
+    EXPECT_EQ(sdl_keyboard_event(&kb, key(SDL_SCANCODE_LALT, false), 0), c.word) << c.what;
+    EXPECT_EQ(sdl_keyboard_next_repeat(&kb), UINT64_MAX) << c.what << ": nothing repeats";
+  }
+}
+
+TEST(SdlKeys, InsFlipsTheInsertState) {
+  SDL_KEYBOARD kb;
+  press(&kb, {}, SDL_SCANCODE_INSERT);
+  EXPECT_TRUE(kb.shift & fbm::SHIFT_INSERT);
+  press(&kb, {}, SDL_SCANCODE_KP_0);  // Ins on the keypad
+  EXPECT_FALSE(kb.shift & fbm::SHIFT_INSERT);
+  press(&kb, {}, SDL_SCANCODE_KP_0, KMOD_NUM);  // a 0 with Num Lock
+  EXPECT_FALSE(kb.shift & fbm::SHIFT_INSERT);
 }
 
 TEST(SdlKeys, TheMachineRepeatsAndHostRepeatsAreDropped) {
