@@ -106,6 +106,9 @@ void timer_start(TIMER_BASE* t, uint64_t now_us, uint32_t divisor) {
 }
 
 void timer_set_divisor(TIMER_BASE* t, uint64_t now_us, uint32_t divisor) {
+  // The same rate again changes nothing: re-basing would drop the part of
+  // a tick already elapsed and put every later tick off by it.
+  if (clamp_divisor(divisor) == t->divisor) return;
   t->base_ticks = timer_ticks_at(t, now_us);
   t->since_us = now_us;
   t->divisor = clamp_divisor(divisor);
@@ -151,6 +154,10 @@ uint64_t retrace_next_start(uint64_t us) {
     t = time_of_clock(start);
   }
   return t;
+}
+
+uint64_t retrace_next_edge(uint64_t us) {
+  return retrace_at(us) ? retrace_next_end(us) : retrace_next_start(us);
 }
 
 uint64_t retrace_next_end(uint64_t us) {

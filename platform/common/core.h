@@ -50,6 +50,7 @@ uint64_t timer_time_of_tick(const TIMER_BASE* t, uint32_t tick);
 bool retrace_at(uint64_t us);
 uint64_t retrace_next_start(uint64_t us);  // first t > us at which a retrace starts
 uint64_t retrace_next_end(uint64_t us);    // first t > us at which a retrace ends
+uint64_t retrace_next_edge(uint64_t us);   // the next start or end, whichever comes first
 extern const uint64_t RETRACE_PERIOD_NUM;  // period in us = NUM / DEN
 extern const uint64_t RETRACE_PERIOD_DEN;
 

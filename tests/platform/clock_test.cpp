@@ -60,6 +60,24 @@ TEST(TimerCount, NewDivisorCountsOnFromTheTicksBefore) {
   EXPECT_EQ(fbm::timer_ticks_at(&t, 3000000), 18u + 70u + 70u);
 }
 
+TEST(TimerCount, TheSameDivisorAgainKeepsThePartOfATickElapsed) {
+  // 14215 us is 0.99998 of a tick at 70.34 Hz: set the rate again there and
+  // the tick still comes at 14216 us, and a second later still 70 after.
+  fbm::TIMER_BASE t;
+  fbm::timer_start(&t, 0, 16962);
+  fbm::timer_set_divisor(&t, 14215, 16962);
+  EXPECT_EQ(fbm::timer_ticks_at(&t, 14215), 0u);
+  EXPECT_EQ(fbm::timer_ticks_at(&t, 14216), 1u);
+  EXPECT_EQ(fbm::timer_time_of_tick(&t, 1), 14216u);
+  fbm::timer_set_divisor(&t, 500000, 0x4242);
+  EXPECT_EQ(fbm::timer_ticks_at(&t, 1014216), 71u);
+  // Divisor 0 is 65536 on the chip: no change from the BIOS rate either.
+  fbm::timer_start(&t, 0, 65536);
+  fbm::timer_set_divisor(&t, 54925, 0);  // one tick is 54925.4 us
+  EXPECT_EQ(fbm::timer_ticks_at(&t, 54925), 0u);
+  EXPECT_EQ(fbm::timer_ticks_at(&t, 54926), 1u);
+}
+
 TEST(Retrace, SeventyHertzWithABlankingOfFortyNineLines) {
   // 800 x 449 clocks at 25.175 MHz: 14268.1 us; retrace the last 49 lines.
   uint64_t s1 = fbm::retrace_next_start(0);
