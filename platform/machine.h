@@ -10,8 +10,9 @@
 #include <cstdint>
 
 // ---- Video mode (BIOS INT 10h, functions 00h and 0Fh) ----
-// Mode 0x13 opens the display (a window); it fails, leaving the mode as it
-// was, when no display can be opened. Mode 3 closes it again.
+// Mode 0x13 opens the display (a window) and clears video memory, unless
+// bit 7 of the mode asks to keep it; it fails, leaving the mode as it was,
+// when no display can be opened. Mode 3 closes it again.
 bool mach_set_video_mode(int mode);
 int mach_get_video_mode();
 

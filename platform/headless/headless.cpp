@@ -117,7 +117,7 @@ uint64_t next_wake(const STATE& s, bool retrace_edges) {
   uint64_t nt = fbm::timer_time_of_tick(&s.timer, ticks + 1);
   if (nt < t) t = nt;
   if (retrace_edges) {
-    uint64_t r = fbm::retrace_at(s.now) ? fbm::retrace_next_end(s.now) : fbm::retrace_next_start(s.now);
+    uint64_t r = fbm::retrace_next_edge(s.now);
     if (r < t) t = r;
   }
   uint64_t limit = s.script.time_limit_us;
@@ -218,11 +218,12 @@ bool mach_set_video_mode(int mode) {
   STATE& s = ready();
   pump();
   activity(s);
-  mode &= 0x7F;  // bit 7 asks the BIOS not to clear memory
+  bool keep = (mode & 0x80) != 0;  // bit 7 asks the BIOS not to clear memory
+  mode &= 0x7F;
   if (mode == 0x13) {
     if (s.script.no_display) return false;
     s.mode = 0x13;
-    std::memset(fbm::video_memory, 0, sizeof fbm::video_memory);
+    if (!keep) std::memset(fbm::video_memory, 0, sizeof fbm::video_memory);
     s.shown_valid = false;
     return true;
   }

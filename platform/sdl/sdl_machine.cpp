@@ -361,7 +361,10 @@ void sleep_until(uint64_t deadline, bool wake_on_input) {
     uint64_t until = deadline;
     uint64_t rep = sdl_keyboard_next_repeat(&S.keyboard);
     if (rep < until) until = rep;
-    if (S.present_pending && S.last_present + PERIOD_US < until) until = S.last_present + PERIOD_US;
+    // A present held back for the retrace period is due then (a hidden
+    // window shows nothing, so it waits for the window to come back).
+    if (S.present_pending && S.visible && S.last_present + PERIOD_US < until)
+      until = S.last_present + PERIOD_US;
     if (until <= now) continue;
     int ms = int((until - now + 999) / 1000);
     if (S.video_up) {
@@ -398,7 +401,7 @@ void pure_read() {
     S.spin = 0;
     uint64_t now = now_us();
     uint64_t t = next_tick_time();
-    uint64_t r = fbm::retrace_at(now) ? fbm::retrace_next_end(now) : fbm::retrace_next_start(now);
+    uint64_t r = fbm::retrace_next_edge(now);
     sleep_until(r < t ? r : t, true);
   }
 }
@@ -410,11 +413,12 @@ void pure_read() {
 bool mach_set_video_mode(int mode) {
   service();
   activity();
+  bool keep = (mode & 0x80) != 0;  // bit 7 asks the BIOS not to clear memory
   mode &= 0x7F;
   if (mode == 0x13) {
     if (!open_window()) return false;
     S.mode = 0x13;
-    std::memset(fbm::video_memory, 0, sizeof fbm::video_memory);
+    if (!keep) std::memset(fbm::video_memory, 0, sizeof fbm::video_memory);
     present_now();
     return true;
   }
@@ -538,7 +542,6 @@ void mach_wait_ticks_until(uint32_t tick) {
   activity();
   while (fbm::timer_ticks_at(&S.timer, now_us()) < tick) {
     sleep_until(fbm::timer_time_of_tick(&S.timer, tick), false);
-    if (S.quit_delivered && S.quit_handler == nullptr) break;
   }
 }
 
@@ -579,7 +582,7 @@ void mach_idle() {
   activity();
   uint64_t now = now_us();
   uint64_t t = next_tick_time();
-  uint64_t r = fbm::retrace_next_start(now);
+  uint64_t r = fbm::retrace_next_edge(now);
   sleep_until(r < t ? r : t, true);
 }
 

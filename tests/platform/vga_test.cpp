@@ -51,6 +51,13 @@ TEST_F(Vga, SetModeTakesTheWholeFunctionAndModeWord) {
   EXPECT_EQ(dos_get_vmode(), 0x13);
   dos_set_vmode(0x0003);
   EXPECT_EQ(dos_get_vmode(), 3);
+  // Bit 7 of the mode keeps video memory as it is.
+  vga_screen()[123] = 45;
+  dos_set_vmode(0x93);
+  EXPECT_EQ(dos_get_vmode(), 0x13);
+  EXPECT_EQ(vga_screen()[123], 45);
+  dos_set_vmode(0x13);
+  EXPECT_EQ(vga_screen()[123], 0);
 }
 
 TEST_F(Vga, JsetColorsWrapsPastTheLastRegister) {
