@@ -426,7 +426,11 @@ bool dosfs_find_first(const char* pattern, int attrib, DOS_FIND* f) {
 
 bool dosfs_find_next(DOS_FIND* f) {
   if (!f->impl) return false;
-  return find_fill(f);
+  if (find_fill(f)) return true;
+  // Done: a caller that stops at the last entry, as DOS callers did, needs
+  // no close.
+  dosfs_find_close(f);
+  return false;
 }
 
 void dosfs_find_close(DOS_FIND* f) {

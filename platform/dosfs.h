@@ -51,7 +51,9 @@ std::string dosfs_get_dir();
 bool dosfs_set_dir(const char* dosdir);
 
 // Find first / find next over a pattern with "*" and "?" (matched ignoring
-// case). Attribute 0x10 marks directories.
+// case). Attribute 0x10 marks directories. A search that has reported its
+// last entry (or found none) holds nothing; dosfs_find_close ends one early
+// and may be called again.
 struct DOS_FIND {
   char name[256];
   uint8_t attrib;

@@ -179,6 +179,20 @@ TEST_F(Files, FindFirstNextMatchesIgnoringCase) {
   EXPECT_EQ(names, (std::vector<std::string>{"../", "B.FLI", "Sub/", "a.fli", "c.gif"}));
 }
 
+// As DOS callers did: find first, then next until it says no more, with no
+// close (the sanitizer build catches a search left holding memory).
+TEST_F(Files, ASearchRunToItsEndNeedsNoClose) {
+  write(dir_ / "one.gif", "");
+  write(dir_ / "TWO.GIF", "");
+  DOS_FIND f;
+  int n = 0;
+  for (bool ok = dosfs_find_first("*.gif", 0, &f); ok; ok = dosfs_find_next(&f)) ++n;
+  EXPECT_EQ(n, 2);
+  EXPECT_FALSE(dosfs_find_next(&f));
+  EXPECT_FALSE(dosfs_find_first("*.none", 0, &f));
+  dosfs_find_close(&f);  // harmless after the end
+}
+
 TEST_F(Files, LastComponent) {
   EXPECT_STREQ(dosfs_last_component("./frames.d/a.sld"), "a.sld");
   EXPECT_STREQ(dosfs_last_component("C:\\X.Y\\Z"), "Z");
