@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "celbuild/celbuild.h"
+#include "lib/peekpoke.h"
 #include "platform/dosfs.h"
 
 const char* brokmsg = nullptr;
@@ -113,21 +114,14 @@ int slib() {
   return extend(b);
 }
 
-uint16_t get_le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-uint32_t get_le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
 int16_t header_word(const uint8_t* p) {
-  uint16_t w = get_le16(p);
+  uint16_t w = get16(p);
   if (sdrawkcab) w = static_cast<uint16_t>(w >> 8 | w << 8);
   return static_cast<int16_t>(w);
 }
 
 double get_le_double(const uint8_t* p) {
-  uint64_t bits = static_cast<uint64_t>(get_le32(p)) | static_cast<uint64_t>(get_le32(p + 4)) << 32;
+  uint64_t bits = static_cast<uint64_t>(get32(p)) | static_cast<uint64_t>(get32(p + 4)) << 32;
   double d;
   std::memcpy(&d, &bits, sizeof d);
   return d;
@@ -220,11 +214,17 @@ const char* set_message(const char* text) {
   return text;
 }
 
-int fail_read(const std::string& fname) {
-  std::snprintf(slerm, sizeof slerm, "Error reading slide file: %s.", fname.c_str());
+// The message names the argument as cut at "(", without the extension the
+// reader may have added to find the file.
+int read_message(const char* name) {
+  std::snprintf(slerm, sizeof slerm, "Error reading slide file: %s.", name);
   set_message(slerm);
-  broken = 1;
   return 0;
+}
+
+int fail_read(const char* name) {
+  broken = 1;
+  return read_message(name);
 }
 
 // Reads the header at the current file position and sets up the scaling.
@@ -243,17 +243,17 @@ bool read_header() {
   long records;
   if (slfrof.slevel < 2) {
     if (got < SLHEAD1_SIZE) return false;
-    slfrof.sxdots = static_cast<int16_t>(get_le16(h + 19));
-    slfrof.sydots = static_cast<int16_t>(get_le16(h + 21));
+    slfrof.sxdots = static_cast<int16_t>(get16(h + 19));
+    slfrof.sydots = static_cast<int16_t>(get16(h + 21));
     slfrof.sdsar = get_le_double(h + 23);
-    slfrof.shwfill = static_cast<int16_t>(get_le16(h + 31));
+    slfrof.shwfill = static_cast<int16_t>(get16(h + 31));
     records = start + SLHEAD1_SIZE;
   } else {
     if (got < SLHEAD2_SIZE) return false;
-    if (get_le16(h + 29) != kByteOrderTest) sdrawkcab = 1;
+    if (get16(h + 29) != kByteOrderTest) sdrawkcab = 1;
     slfrof.sxdots = header_word(h + 19);
     slfrof.sydots = header_word(h + 21);
-    slfrof.sdsar = static_cast<int32_t>(get_le32(h + 23)) / 10000000.0;
+    slfrof.sdsar = static_cast<int32_t>(get32(h + 23)) / 10000000.0;
     slfrof.shwfill = header_word(h + 27);
     records = start + SLHEAD2_SIZE;
   }
@@ -387,11 +387,7 @@ int slider(char* name) {
   if (openable && !has_dot(fname)) fname += library ? ".slb" : ".sld";
 
   slfile = openable ? dosfs_fopen(fname.c_str(), "rb") : nullptr;
-  if (!slfile) {
-    std::snprintf(slerm, sizeof slerm, "Error reading slide file: %s.", fname.c_str());
-    set_message(slerm);
-    return 0;
-  }
+  if (!slfile) return read_message(name);  // the failure flag stays as it was
 
   if (library) {
     uint8_t h[SLLIB_HEAD_SIZE];
@@ -408,7 +404,7 @@ int slider(char* name) {
     uint8_t e[SFDIR_SIZE];
     while (std::fread(e, 1, sizeof e, slfile) == sizeof e) {
       std::memcpy(dirent.filename, e, sizeof dirent.filename);
-      dirent.fileaddr = get_le32(e + 32);
+      dirent.fileaddr = get32(e + 32);
       // The stored name need not be terminated within its 32 bytes.
       const void* nul = std::memchr(dirent.filename, 0, sizeof dirent.filename);
       size_t len = nul ? static_cast<size_t>(static_cast<const char*>(nul) - dirent.filename) : sizeof dirent.filename;
@@ -437,6 +433,6 @@ int slider(char* name) {
   std::fclose(slfile);
   slfile = nullptr;
   if (!ok) return 0;
-  if (nvalid) return fail_read(fname);
+  if (nvalid) return fail_read(name);
   return 1;
 }

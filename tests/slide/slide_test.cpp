@@ -435,11 +435,17 @@ TEST_F(SlideTest, NameWithoutExtensionGetsSld) {
   SLIDE_OUT s = frame_slide();
   slide_color(&s, 1);
   slide_vector(&s, 8, 8, 8, 8);
-  put("v1.0/PIC.SLD", s);  // the dot of the directory does not count
+  slide_end(&s);
+  put("v1.0/PIC.SLD", s.bytes);  // the dot of the directory does not count
   EXPECT_EQ(run(path("v1.0/pic")), 1) << message();
   EXPECT_EQ(lit(), (Pixels{{8, 8}}));
+  // Messages name the argument as given, without the extension added.
   EXPECT_EQ(run(path("v1.0/other")), 0);
-  EXPECT_EQ(message(), cut79("Error reading slide file: " + path("v1.0/other") + ".sld."));
+  EXPECT_EQ(message(), cut79("Error reading slide file: " + path("v1.0/other") + "."));
+  put("v1.0/CUT.SLD", std::vector<uint8_t>(s.bytes.begin(), s.bytes.begin() + 40));
+  EXPECT_EQ(run(path("v1.0/cut")), 0);
+  EXPECT_EQ(message(), cut79("Error reading slide file: " + path("v1.0/cut") + "."));
+  EXPECT_EQ(broken, 1);
 }
 
 TEST_F(SlideTest, LongMessagesAreCutTo79Characters) {
@@ -526,7 +532,7 @@ TEST_F(SlideLibraryTest, EntryBeyondTheEndIsUnreadable) {
   b[32 + 36 + 32 + 3] = 0x7F;  // BETA's address far past the end
   put("FAR.SLB", b);
   EXPECT_EQ(run(path("FAR(BETA)")), 0);
-  EXPECT_EQ(message(), cut79("Error reading slide file: " + path("FAR.slb") + "."));
+  EXPECT_EQ(message(), cut79("Error reading slide file: " + path("FAR") + "."));
   EXPECT_EQ(broken, 1);
   EXPECT_EQ(run(path("FAR(ALPHA)")), 1) << message();
 }
@@ -536,7 +542,8 @@ TEST_F(SlideLibraryTest, NamesThatCannotBeOpened) {
     std::string arg, shown;
   } cases[] = {
       {path("shapes.d/SHAPES(ALPHA"), path("shapes.d/SHAPES")},  // no ")"
-      {path("NOLIB(ALPHA)"), path("NOLIB.slb")},
+      {path("NOLIB(ALPHA)"), path("NOLIB")},
+      {path("NOLIB.X(ALPHA).SLD"), path("NOLIB.X")},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.arg);
