@@ -1,9 +1,11 @@
 // The player's way in and out: the display check and the machine state it
 // takes over at start-up, the command-line file, and the exit that puts
 // everything back as it was found.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "lib/vga.h"
 #include "platform/dosfs.h"
@@ -123,11 +125,13 @@ int init_system() {
 }
 
 void restore_system() {
+  // Drive, then the directory from that drive's root ("\\HOME\\ME"), so
+  // that it is found wherever the program has gone meanwhile.
   if (startup_dir[0]) {
     int drive = startup_dir[0] - 'A';
     if (drive >= 0 && drive < 26 && startup_dir[1] == ':') {
       dosfs_set_drive(drive);
-      dosfs_set_dir(startup_dir + 3);
+      dosfs_set_dir(startup_dir + 2);
     } else {
       dosfs_set_dir(startup_dir);
     }
@@ -151,11 +155,13 @@ int play_command_line(int argc, char** argv) {
   if (play_file(argv[1], 0, 0, 0, 0, 0, 1)) return 0;
 
   // Not a picture or an animation: a script. Its name goes into the buffer
-  // the interpreter overwrites with the names of linked scripts.
+  // the interpreter overwrites with the names of linked scripts: 86
+  // characters, or more when the name typed is longer, so that the script
+  // run is the one named.
   exit_to_dos = 1;
-  char name[86];
-  std::snprintf(name, sizeof name, "%s", argv[1]);
-  run_script(name);
+  std::vector<char> name(std::max<size_t>(86, std::strlen(argv[1]) + 1), 0);
+  std::memcpy(name.data(), argv[1], std::strlen(argv[1]) + 1);
+  run_script(name.data());
   if (exit_to_dos) return 0;
 
   clear_player();

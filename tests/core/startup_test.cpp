@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "tests/ui/player_machine.h"
@@ -101,11 +102,28 @@ TEST(InitSystem, NoDisplayStopsBeforeTakingAnythingOver) {
   EXPECT_EQ(mach_get_video_mode(), 3);
 }
 
-TEST(RestoreSystem, GivesBackModeTimerAndDirectory) {
+// Wherever the program went meanwhile, the start-up directory comes back:
+// it is kept from the root, not relative to where the program is now.
+struct Elsewhere {
+  const char* label;
+  const char* below_temp;  // null: the root
+};
+
+class RestoreSystem : public ::testing::TestWithParam<Elsewhere> {};
+
+TEST_P(RestoreSystem, GivesBackModeTimerAndDirectory) {
   fresh(HL_SCRIPT{});
+  const std::filesystem::path scratch =
+      std::filesystem::temp_directory_path() / "restore_system_elsewhere";
+  std::string target = "\\";
+  if (GetParam().below_temp) {
+    std::filesystem::create_directories(scratch / GetParam().below_temp);
+    target = (scratch / GetParam().below_temp).string();
+  }
+  const std::filesystem::path cwd = std::filesystem::current_path();
   std::string dir_before = dosfs_get_dir();
   ASSERT_EQ(init_system(), 1);
-  ASSERT_TRUE(dosfs_set_dir("\\"));
+  ASSERT_TRUE(dosfs_set_dir(target.c_str()));
   restore_system();
   EXPECT_EQ(mach_get_video_mode(), 3);
   EXPECT_FALSE(timer_hooked);
@@ -114,7 +132,16 @@ TEST(RestoreSystem, GivesBackModeTimerAndDirectory) {
   uint32_t t = clock_ticks();
   hl_advance_us(1000000);
   EXPECT_NEAR(double(clock_ticks() - t), 18.2, 1.0);
+  std::filesystem::current_path(cwd);
+  std::filesystem::remove_all(scratch);
 }
+
+INSTANTIATE_TEST_SUITE_P(From, RestoreSystem,
+                         ::testing::Values(Elsewhere{"Root", nullptr}, Elsewhere{"Temp", ""},
+                                           Elsewhere{"Deeper", "a/b"}),
+                         [](const ::testing::TestParamInfo<Elsewhere>& i) {
+                           return std::string(i.param.label);
+                         });
 
 TEST(SetFixedColours, BothEndsOfMapAndDac) {
   fresh(HL_SCRIPT{});
