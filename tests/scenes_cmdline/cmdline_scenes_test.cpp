@@ -6,6 +6,7 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -418,6 +419,7 @@ class ScriptNames : public CommandLine, public ::testing::WithParamInterface<con
 TEST_P(ScriptNames, AreRunAsScripts) {
   const std::vector<Picture> pics = make_movie();
   ASSERT_EQ(pics.size(), size_t(kMovieFrames));
+  fs::create_directories((dir_ / GetParam()).parent_path());
   write_text(dir_ / GetParam(), "movie.fli -l 1\n");
   HL_RESULT r = run(GetParam(), HL_SCRIPT{});
   std::vector<int> seq = shown_sequence(r, pics);
@@ -429,12 +431,17 @@ TEST_P(ScriptNames, AreRunAsScripts) {
   EXPECT_LT(r.final_frame.ticks, uint32_t(kMovieFrames * kMovieSpeed + 20));
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, ScriptNames, ::testing::Values("SHOW.TXT", "playlist", "movie.flc"),
-                         [](const ::testing::TestParamInfo<const char*>& i) {
-                           std::string n = i.param;
-                           for (char& ch : n)
-                             if (ch == '.') ch = '_';
-                           return n;
-                         });
+// The last name is longer than the interpreter's 86-character name buffer.
+INSTANTIATE_TEST_SUITE_P(
+    Names, ScriptNames,
+    ::testing::Values("SHOW.TXT", "playlist", "movie.flc",
+                      "a_folder_with_a_rather_long_name_for_the_slide_shows/and_another_one_inside_it/"
+                      "SHOW.TXT"),
+    [](const ::testing::TestParamInfo<const char*>& i) {
+      std::string n = i.param;
+      for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return n;
+    });
 
 }  // namespace
