@@ -264,7 +264,7 @@ int decode_fli_frame(VIDEO_FORM* form, const uint8_t* frame, int show) {
         break;
     }
     if (!ok) return 0;
-    chunk += csize;
+    chunk = cend;  // a chunk cut short by the frame's end leaves no room for another
   }
   return 1;
 }
