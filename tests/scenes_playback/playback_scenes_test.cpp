@@ -404,6 +404,42 @@ TEST_F(PlaybackScenes, PauseAfterAnAnimationStartsWhenItEnds) {
   EXPECT_LE(after_s, 3.1);
 }
 
+// A key during an animation's pause: the speed keys change the speed and
+// the pause goes on; any other key ends it.
+struct PauseKeyCase {
+  const char* name;
+  uint16_t key;
+  bool pause_goes_on;
+};
+
+class PauseKeys : public PlaybackScenes, public ::testing::WithParamInterface<PauseKeyCase> {};
+
+TEST_P(PauseKeys, DuringTheAnimationsPause) {
+  movie(5);
+  const uint32_t key_tick = 80;  // well after the last frame
+  HL_SCRIPT s;
+  hl_key(&s, hl_tick(key_tick), GetParam().key);
+  HL_RESULT r = run_item(s, -1, 1, TRANS_CUT, TRANS_CUT, 3);
+  std::vector<Shown> f = frames_shown(r);
+  ASSERT_EQ(values_of(f), (std::vector<int>{1, 2, 3}));
+  ASSERT_LT(f.back().ticks, key_tick);
+  ASSERT_TRUE(r.have_final);
+  if (GetParam().pause_goes_on) {
+    EXPECT_GE(double(r.final_frame.ticks - f.back().ticks) / 70.34, 1.9);
+  } else {
+    EXPECT_LE(r.final_frame.ticks, key_tick + SLACK);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, PauseKeys,
+                         ::testing::Values(PauseKeyCase{"F1", 0x3B00, true},
+                                           PauseKeyCase{"Plus", 0x0D2B, true},
+                                           PauseKeyCase{"OtherKey", KEY_X, false},
+                                           PauseKeyCase{"Esc", ESC, false}),
+                         [](const ::testing::TestParamInfo<PauseKeyCase>& i) {
+                           return std::string(i.param.name);
+                         });
+
 TEST_F(PlaybackScenes, MissingAnimationIsReportedAndTheItemGoesOn) {
   HL_SCRIPT s;
   hl_key(&s, hl_ms(2000), KEY_X);  // answers the alert
