@@ -30,7 +30,9 @@ void BM_PresentThroughDac(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
+  // Bytes are the index bytes read; items are pixels, comparable across all three.
   state.SetBytesProcessed(int64_t(state.iterations()) * 64000);
+  state.SetItemsProcessed(int64_t(state.iterations()) * 64000);
 }
 BENCHMARK(BM_PresentThroughDac);
 
@@ -44,6 +46,7 @@ void BM_MemcpyOfTheIndexBytes(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * 64000);
+  state.SetItemsProcessed(int64_t(state.iterations()) * 64000);
 }
 BENCHMARK(BM_MemcpyOfTheIndexBytes);
 
@@ -55,7 +58,8 @@ void BM_MemcpyOfTheWindowPixels(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * 64000);
+  state.SetBytesProcessed(int64_t(state.iterations()) * 64000 * 4);
+  state.SetItemsProcessed(int64_t(state.iterations()) * 64000);
 }
 BENCHMARK(BM_MemcpyOfTheWindowPixels);
 
