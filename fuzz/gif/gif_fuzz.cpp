@@ -1,6 +1,7 @@
 // GIF files from outside, loaded onto the (headless) screen.
 #include <cstdint>
 #include <cstdio>
+#include <random>
 #include <string>
 
 #include "lib/misc.h"
@@ -15,7 +16,9 @@ void quiet_memory() {}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static std::string path = std::string("/tmp/gif_fuzz_") + std::to_string(std::rand()) + ".GIF";
+  // One file per process, so that parallel fuzzing jobs never share it.
+  static std::string path =
+      std::string("/tmp/gif_fuzz_") + std::to_string(std::random_device{}()) + ".GIF";
   static bool ready = false;
   // A fresh machine for every input: the virtual clock of a long run would
   // otherwise reach the machine's time limit and end the process.

@@ -28,7 +28,9 @@ int critical_error_hooked = 0;
 namespace {
 
 constexpr uint32_t FAST_DIVISOR = 0x4242;  // 16962
-constexpr uint32_t BIOS_DIVISOR = 65536;   // the BIOS's own 18.2 Hz
+// The BIOS's own 18.2 Hz: divisor 0, which the timer counts as 65536. The
+// rate is put back exactly; FFFFh would leave the clock a little fast.
+constexpr uint32_t BIOS_DIVISOR = 65536;
 constexpr int MOUSE_SCALE = 4;             // mickeys per pixel
 
 sysregs mouse_regs;

@@ -207,15 +207,10 @@ void read_key_state() {
 int poll_during_pause() {
   read_buttons();
   if (stop_enabled && (mouse_buttons & 2)) return 0;
-  if (bios_key_waiting()) {
-    key_hit = 1;
-    key_code = bios_key_read();
-    ctrl_down = (bios_shift_flags() & 4) != 0;
-    key_char = int8_t(key_code & 0xFF);
-    return playback_key(key_code);
-  }
-  key_hit = 0;
-  return 1;
+  read_key_state();
+  if (!key_hit) return 1;
+  key_char = int8_t(key_code & 0xFF);
+  return playback_key(key_code);
 }
 
 int playback_key(uint16_t key) {
