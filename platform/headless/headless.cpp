@@ -126,6 +126,15 @@ uint64_t next_wake(const STATE& s, bool retrace_edges) {
   return t;
 }
 
+// Video memory, the DAC and the clock as they stand.
+void fill_capture(const STATE& s, HL_WHY why, HL_CAPTURE* c) {
+  std::memcpy(c->pixels, fbm::video_memory, 64000);
+  std::memcpy(c->dac, fbm::dac, 768);
+  c->us = s.now;
+  c->ticks = fbm::timer_ticks_at(&s.timer, s.now);
+  c->why = why;
+}
+
 void take_capture(STATE& s, HL_WHY why) {
   if (s.mode != 0x13) return;
   std::memcpy(s.shown.get(), fbm::video_memory, 64000);
@@ -138,22 +147,13 @@ void take_capture(STATE& s, HL_WHY why) {
   ++s.kept;
   if (s.capture_stream) {
     auto c = std::make_unique<HL_CAPTURE>();
-    std::memcpy(c->pixels, fbm::video_memory, 64000);
-    std::memcpy(c->dac, fbm::dac, 768);
-    c->us = s.now;
-    c->ticks = fbm::timer_ticks_at(&s.timer, s.now);
-    c->why = why;
+    fill_capture(s, why, c.get());
     hl::write_record(s.capture_stream, *c, s.mode, 0);
     std::fflush(s.capture_stream);
     return;
   }
   s.captures.emplace_back();
-  HL_CAPTURE& c = s.captures.back();
-  std::memcpy(c.pixels, fbm::video_memory, 64000);
-  std::memcpy(c.dac, fbm::dac, 768);
-  c.us = s.now;
-  c.ticks = fbm::timer_ticks_at(&s.timer, s.now);
-  c.why = why;
+  fill_capture(s, why, &s.captures.back());
 }
 
 bool frame_changed(const STATE& s) {
@@ -564,11 +564,7 @@ void finish_child() {
   std::fflush(stderr);
   if (!s.capture_stream) return;
   auto c = std::make_unique<HL_CAPTURE>();
-  std::memcpy(c->pixels, fbm::video_memory, 64000);
-  std::memcpy(c->dac, fbm::dac, 768);
-  c->us = s.now;
-  c->ticks = fbm::timer_ticks_at(&s.timer, s.now);
-  c->why = HL_AT_EXIT;
+  fill_capture(s, HL_AT_EXIT, c.get());
   write_record(s.capture_stream, *c, s.mode, uint32_t(s.dropped));
   std::fflush(s.capture_stream);
 }
