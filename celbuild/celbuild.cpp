@@ -152,9 +152,11 @@ bool can_open(const std::string& name) {
 
 // The file a list entry lives in: a slide library entry "LIB(NAME)" is in
 // its library (".slb" when the library name has no extension of its own).
+// Without the closing ")" the slide reader cannot take the name as a
+// library entry either, so it is looked for as it stands.
 std::string container_of(const std::string& name) {
   size_t paren = name.find('(');
-  if (paren == std::string::npos) return name;
+  if (paren == std::string::npos || name.find(')', paren + 1) == std::string::npos) return name;
   std::string lib = name.substr(0, paren);
   if (!holds_dot(lib)) lib += ".slb";
   return lib;
@@ -228,11 +230,18 @@ void abort_run() {
 
 }  // namespace
 
-void* alloc(long size) {
+namespace {
+
+// alloc and alloc_grow: a new block, or block enlarged, or the end of the
+// run when the heap cannot give it (or the test hook says it is exhausted).
+void* take_block(void* block, long size) {
   void* p = nullptr;
   bool refuse = lib_fail_alloc_after == 0 || size < 0;
   if (lib_fail_alloc_after > 0) lib_fail_alloc_after--;
-  if (!refuse) p = std::malloc(size > 0 ? static_cast<size_t>(size) : 1);
+  if (!refuse) {
+    size_t n = size > 0 ? static_cast<size_t>(size) : 1;
+    p = block ? std::realloc(block, n) : std::malloc(n);
+  }
   if (!p) {
     if (usevga) termvga();
     complain("Not enough memory.");
@@ -241,18 +250,11 @@ void* alloc(long size) {
   return p;
 }
 
-void* alloc_grow(void* block, long size) {
-  void* p = nullptr;
-  bool refuse = lib_fail_alloc_after == 0 || size < 0;
-  if (lib_fail_alloc_after > 0) lib_fail_alloc_after--;
-  if (!refuse) p = std::realloc(block, size > 0 ? static_cast<size_t>(size) : 1);
-  if (!p) {
-    if (usevga) termvga();
-    complain("Not enough memory.");
-    leave(255);
-  }
-  return p;
-}
+}  // namespace
+
+void* alloc(long size) { return take_block(nullptr, size); }
+
+void* alloc_grow(void* block, long size) { return take_block(block, size); }
 
 void alloc_free(void* block) { std::free(block); }
 
@@ -374,7 +376,10 @@ int celbuild_main(int argc, char** argv) {
       if (name.empty() || name.find('*') != std::string::npos) continue;
       if (!holds_dot(name)) name += can_open(name + ".RND") ? ".RND" : ".SLD";
 
-      if (!can_open(container_of(name))) {
+      // Only a slide can be a library entry: any other kind of drawing is
+      // looked for under its own name, parentheses and all.
+      bool slide = name.compare(first_dot(name), std::string::npos, ".SLD") == 0;
+      if (!can_open(slide ? container_of(name) : name)) {
         if (pass == 1 && !usevga) {
           std::string shown = cut_at_dot(name);
           if (!shown.empty()) sayf(">>[%s] File not found, skipping...\n", shown.c_str());
@@ -382,7 +387,6 @@ int celbuild_main(int argc, char** argv) {
         continue;
       }
 
-      bool slide = name.compare(first_dot(name), std::string::npos, ".SLD") == 0;
       if (slide) {
         fcount++;
         if (pass == 0) continue;

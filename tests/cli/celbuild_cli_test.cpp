@@ -270,6 +270,11 @@ TEST_F(Celbuild, ListEntries) {
        "Processing slide file SHAPES(BOX).SLD...\nProcessing slide file SHAPES(BOX).SLD...\n"
        ">>[NOLIB(BOX)] File not found, skipping...\n",
        {4, 4}, 2},
+      {"a library entry without its closing parenthesis is looked for as named", "SHAPES(BOX\nA.SLD\n",
+       ">>[SHAPES(BOX] File not found, skipping...\nProcessing slide file A.SLD...\n", {1}, 1},
+      // Not a slide by its extension, so not looked for in the library.
+      {"a library named with its extension", "SHAPES.SLB(BOX)\nA.SLD\n",
+       ">>[SHAPES] File not found, skipping...\nProcessing slide file A.SLD...\n", {1}, 1},
       {"Ctrl-Z ends the list", "A.SLD\n\x1a" "B.SLD\n", "Processing slide file A.SLD...\n", {1}, 1},
       {"long lines are read in pieces of 63", name63 + "B.SLD\n",
        "Processing slide file " + name63 + "...\nProcessing slide file B.SLD...\n", {5, 2}, 2},
@@ -488,6 +493,14 @@ TEST_F(Celbuild, ReplayFileIsPreferredForANameWithoutExtension) {
   FLI_VIEW v;
   ASSERT_EQ(fli_decode(read_bytes(at("movie.fli")), &v), "");
   EXPECT_EQ(v.frames, 1);
+}
+
+TEST_F(Celbuild, ReplayFileWithParenthesesInItsName) {
+  put("take(2).rnd", replay_file(320, 4));
+  put_text("list", "TAKE(2).RND\nTAKE(2)\n");
+  RUN r = run({"list", "movie"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, success("MOVIE.FLI", "Processing file TAKE(2).RND...\nProcessing file TAKE(2).RND...\n", 2));
 }
 
 TEST_F(Celbuild, MixedFramesSwitchColourMaps) {
