@@ -19,24 +19,23 @@ namespace {
 
 void record_exit(int) {}
 
-bool ready() {
-  static bool done = [] {
+// A folder of its own, where the input file and "setrnd.bat" land. The
+// harness moves into it only while an input runs, so that relative corpus
+// paths given to the fuzzer stay valid.
+const std::filesystem::path& work_dir() {
+  static const std::filesystem::path dir = [] {
     std::random_device rd;
-    auto dir = std::filesystem::temp_directory_path() /
-               ("rnd_fuzz_" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(dir);
-    std::filesystem::current_path(dir);  // "setrnd.bat" lands here
+    auto d = std::filesystem::temp_directory_path() /
+             ("rnd_fuzz_" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(d);
     rnd_exit_hook = record_exit;
     usevga = 0;
-    return true;
+    return d;
   }();
-  return done;
+  return dir;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  ready();
+void run_input(const uint8_t* data, size_t size) {
   {
     std::ofstream out("FUZZ.RND", std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
@@ -71,5 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   alloc_free(table.ct);
   table.ct = nullptr;
   rnd_ended = -1;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::error_code ec;
+  std::filesystem::path back = std::filesystem::current_path(ec);
+  std::filesystem::current_path(work_dir());
+  run_input(data, size);
+  if (!ec) std::filesystem::current_path(back, ec);
   return 0;
 }
