@@ -10,18 +10,9 @@
 #include <random>
 #include <string>
 
-#include "lib/jfile.h"
-#include "player/core/playback.h"
 #include "player/core/player.h"
 #include "player/script/script.h"
-#include "player/ui/alerts.h"
-
-int exit_to_dos;
-int script_abort;
-int play_file(const char*, int, int, int, int, int, int) { return 0; }
-int continue_alert(const char* const*) { return 1; }
-// The keyboard between items: never a key waiting (zero flag set).
-unsigned sysint(int, const sysregs*, sysregs*) { return 0x40; }
+#include "tests/script/player_fakes.h"
 
 namespace {
 
@@ -83,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   plays = 0;
+  fake_keys.clear();
   char name[86] = "FUZZ.SCR";
   exit_to_dos = 1;
   run_script(name);

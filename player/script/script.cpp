@@ -25,12 +25,9 @@ int (*script_alert_hook)(const char* const* lines) = continue_alert;
 
 namespace {
 
-enum { NO_PUSHBACK = -2 };
-
 FILE* script_file;
 char script_name[SCRIPT_NAME_MAX + 1];
 int line_counter;
-int pushback = NO_PUSHBACK;
 int at_end;  // the reader met the end of the file or a Ctrl-Z
 
 // LOOP state.
@@ -106,11 +103,6 @@ bool name_exists(const char* name) { return name[0] != '\0' && dosfs_exists(name
 }  // namespace
 
 int script_getc() {
-  if (pushback != NO_PUSHBACK) {
-    int c = pushback;
-    pushback = NO_PUSHBACK;
-    return c;
-  }
   if (at_end || !script_file) return EOF;
   int c = std::fgetc(script_file);
   if (c == ';') {
@@ -222,7 +214,6 @@ void open_script(const char* name) {
   loop_count = 1;
   line_counter = 0;
   items_shown = 0;
-  pushback = NO_PUSHBACK;
   at_end = 0;
   script_file = dosfs_fopen(name, "r");
   if (!script_file) {
@@ -252,7 +243,6 @@ int script_line_text(int n, char* out) {
   std::clearerr(script_file);
   if (std::fseek(script_file, 0, SEEK_SET) != 0) return 0;
   at_end = 0;
-  pushback = NO_PUSHBACK;
   // Lines are counted as the lexer counts them: each line feed or carriage
   // return ends one, however long the line.
   int line = 0, kept = 0, any = 0;
@@ -339,7 +329,6 @@ int loop_again() {
     return 0;
   }
   at_end = 0;
-  pushback = NO_PUSHBACK;
   // Each reading counts its lines from the start again, so the numbers
   // are those of the file whichever pass is reading it.
   line_counter = 0;
@@ -365,18 +354,39 @@ void parse_transitions(int* in, int* out) {
   }
 }
 
-// An item that never waits for its frames (an animation of no loops and no
-// pause) reads no keys while it plays, so a looping show of such items could
-// not be ended. Between items an Esc already typed ends the show; other keys
-// are left for the next item, which takes them as it always does.
-static void escape_between_items() {
+// The key word at the head of the keyboard buffer, or -1 when none waits.
+static int waiting_key() {
   sysregs r = {};
   r.ax = 0x0100;
-  if (sysint(0x16, &r, &r) & 0x40) return;  // zero flag: no key waiting
-  if (r.ax != 0x011B) return;
+  if (sysint(0x16, &r, &r) & 0x40) return -1;  // zero flag: no key waiting
+  return r.ax;
+}
+
+static void drop_key() {
+  sysregs r = {};
   r.ax = 0x0000;
   sysint(0x16, &r, &r);
-  script_abort = 1;
+}
+
+// An item that never waits for its frames (an animation of no loops and no
+// pause) reads no keys while it plays, so a looping show of such items
+// could not be ended. Between items an Esc at the head of the buffer ends
+// the show, as playback would take it (not while the show is locked). A key
+// that was already waiting when the item began and is waiting still was
+// taken by nobody: it is dropped, so that an Esc typed behind it is seen.
+// Any other key is left for the next item, which takes it as it always does.
+static void keys_between_items(int waiting_before) {
+  for (;;) {
+    int key = waiting_key();
+    if (key < 0) return;
+    if (key == 0x011B && stop_enabled) {
+      drop_key();
+      script_abort = 1;
+      return;
+    }
+    if (key != waiting_before) return;
+    drop_key();
+  }
 }
 
 int parse_play_command() {
@@ -420,8 +430,9 @@ int parse_play_command() {
     return 0;
   }
   if (!check_only) {
+    int waiting_before = waiting_key();
     if (script_play_hook(name, speed, pause, loops, in, out, 0)) items_shown++;
-    escape_between_items();
+    keys_between_items(waiting_before);
   }
   return 1;
 }

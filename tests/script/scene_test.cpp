@@ -177,10 +177,17 @@ TEST_F(ScriptScene, LoopForeverEndsWithEsc) {
 
 TEST_F(ScriptScene, EscEndsALoopOfItemsThatNeverWait) {
   // No loops and no pause: the animation shows its first frame and returns
-  // without reading a key, so the Esc is seen between items.
-  hl_key(&hl, hl_ms(500), 0x011B);
-  HL_RESULT r = run("A.FLI -L 0\nLOOP 999\n");
-  EXPECT_LT(last_us(r), 700000u);
+  // without reading a key, so the Esc is seen between items, also when a
+  // key that nobody takes was typed before it.
+  const std::vector<uint16_t> cases[] = {{0x011B}, {0x2D78, 0x011B}, {0x2D78, 0x2D78, 0x011B}};
+  for (const std::vector<uint16_t>& keys : cases) {
+    hl = HL_SCRIPT{};
+    hl.time_limit_us = 30ull * 1000000;
+    uint64_t ms = 300;
+    for (uint16_t k : keys) hl_key(&hl, hl_ms(ms += 100), k);
+    HL_RESULT r = run("A.FLI -L 0\nLOOP 999\n");
+    EXPECT_LT(last_us(r), ms * 1000 + 200000) << keys.size() << " keys";
+  }
 }
 
 TEST_F(ScriptScene, RightButtonEndsOnlyTheCurrentItem) {

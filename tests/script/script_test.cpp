@@ -12,6 +12,7 @@
 
 #include "player/core/player.h"
 #include "player/script/script.h"
+#include "tests/script/player_fakes.h"
 
 namespace fs = std::filesystem;
 
@@ -81,6 +82,8 @@ class Script : public ::testing::Test {
     script_play_hook = record_play;
     script_alert_hook = record_alert;
     script_abort = 0;
+    stop_enabled = 1;
+    fake_keys.clear();
     // Files the scripts name.
     for (const char* f : {"A.FLI", "B.FLI", "C.FLI", "A.GIF", "B.GIF", "NOTES.TXT"}) write(f, "x");
   }
@@ -270,6 +273,48 @@ TEST_F(Script, Loop999RunsUntilEsc) {
   ASSERT_EQ(plays.size(), 7u);
   for (size_t i = 0; i < plays.size(); i++) EXPECT_EQ(plays[i].name, i % 2 ? "B.GIF" : "A.FLI");
   EXPECT_TRUE(alerts.empty());
+}
+
+// Keys typed while an item plays that reads none of them (the stand-in
+// playback reads no keys) are what the interpreter finds between items.
+TEST_F(Script, KeysLeftBetweenItems) {
+  constexpr uint16_t ESC = 0x011B, X = 0x2D78;
+  struct {
+    const char* what;
+    std::string script;
+    int stop_enabled;
+    std::vector<uint16_t> typed;  // during the first item
+    std::vector<std::string> played;
+    std::vector<size_t> waiting;  // keys waiting as each item began
+  } const cases[] = {
+      {"Esc ends the show", "A.FLI B.FLI C.FLI", 1, {ESC}, {"A.FLI"}, {0}},
+      {"a locked show goes on; nobody takes the Esc", "A.FLI B.FLI C.FLI", 0, {ESC},
+       {"A.FLI", "B.FLI", "C.FLI"}, {0, 1, 0}},
+      {"a key is left for the next item", "A.FLI B.FLI", 1, {X}, {"A.FLI", "B.FLI"}, {0, 1}},
+      {"an Esc behind a key nobody takes", "A.FLI\nLOOP 999\n", 1, {X, ESC},
+       {"A.FLI", "A.FLI"}, {0, 2}},
+      {"Esc ends a chain of links", "A.FLI LINK N.SCR", 1, {ESC}, {"A.FLI"}, {0}},
+  };
+  write("N.SCR", "B.FLI");
+  for (const auto& c : cases) {
+    plays.clear();
+    alerts.clear();
+    fake_keys.clear();
+    stop_enabled = c.stop_enabled;
+    esc_after_plays = 20;  // a show that misses its Esc fails rather than hangs
+    std::vector<size_t> waiting;
+    on_play = [&](const std::string&) {
+      waiting.push_back(fake_keys.size());
+      if (plays.size() == 1) fake_keys.insert(fake_keys.end(), c.typed.begin(), c.typed.end());
+    };
+    run_text(c.script);
+    std::vector<std::string> names;
+    for (const PLAY& p : plays) names.push_back(p.name);
+    EXPECT_EQ(names, c.played) << c.what;
+    EXPECT_EQ(waiting, c.waiting) << c.what;
+    EXPECT_TRUE(fake_keys.empty()) << c.what;
+    EXPECT_TRUE(alerts.empty()) << c.what;
+  }
 }
 
 TEST_F(Script, EscEndsTheWholeChain) {
