@@ -479,6 +479,9 @@ restart:
         if (loop_again()) goto restart;
         get_token();  // the count
         if (loop_met) {
+          // Only the first "LOOP" of a file counts. The line counter needs
+          // no correction here: every reading counts its line ends from the
+          // start of the file (see loop_again).
           get_token();
           break;
         }

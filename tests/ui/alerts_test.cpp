@@ -217,12 +217,21 @@ TEST(YesNo, Geometry) {
 }
 
 TEST(ContinueAlert, AnyClickAnswersEvenOutsideTheBox) {
-  HL_SCRIPT s;
-  for (const HL_EVENT& e : click(100, 5, 190)) s.events.push_back(e);
-  start_player_machine(s);
-  fill_screen_pattern();
-  EXPECT_EQ(continue_line("Hello"), 1);
-  EXPECT_FALSE(mouse_buttons & 1);
+  struct {
+    int x, y;
+    uint16_t button;
+  } const cases[] = {{5, 190, 1}, {5, 190, 2}, {140, 108, 2}};
+  for (const auto& c : cases) {
+    HL_SCRIPT s;
+    for (const HL_EVENT& e : click(100, c.x, c.y, c.button)) s.events.push_back(e);
+    // Should the click not answer, this key does, long after it.
+    hl_key(&s, hl_ms(5000), KEY_ENTER);
+    start_player_machine(s);
+    fill_screen_pattern();
+    EXPECT_EQ(continue_line("Hello"), 1);
+    EXPECT_LT(mach_micros(), 1000000u) << "button " << c.button << " at " << c.x << "," << c.y;
+    EXPECT_FALSE(mouse_buttons & 1);
+  }
 }
 
 TEST(ContinueAlert, TheCallersTextIsLeftAlone) {
