@@ -36,9 +36,12 @@ void copy_words(const void* source, void* dest, unsigned count) {
   uint8_t* d = static_cast<uint8_t*>(dest);
   size_t n = size_t(count) * 2;
   if (d > s && d < s + n) {
+    // Forward, a whole word at a time: each word is read before it is
+    // stored, as a word copy does.
     for (size_t i = 0; i < n; i += 2) {
-      d[i] = s[i];
-      d[i + 1] = s[i + 1];
+      uint8_t lo = s[i], hi = s[i + 1];
+      d[i] = lo;
+      d[i + 1] = hi;
     }
     return;
   }

@@ -21,6 +21,15 @@ TEST(Blocks, OverlappingForwardCopyRepeatsFirstByte) {
   for (int i = 0; i < 10; i++) EXPECT_EQ(buf[i], 9) << i;
 }
 
+TEST(Blocks, OverlappingWordCopyMovesWholeWords) {
+  // One byte up: each word is read before it is stored, so a byte copy's
+  // smear of the first byte does not happen.
+  uint8_t buf[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  copy_words(buf, buf + 1, 4);
+  const uint8_t want[9] = {1, 1, 2, 2, 4, 4, 6, 6, 8};
+  EXPECT_EQ(0, std::memcmp(buf, want, 9));
+}
+
 TEST(Blocks, CountZeroDoesNothing) {
   uint8_t a[4] = {1, 2, 3, 4}, b[4] = {5, 6, 7, 8};
   copy_bytes(a, b, 0);
