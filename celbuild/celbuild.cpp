@@ -433,7 +433,13 @@ int celbuild_main(int argc, char** argv) {
     leave(255);
   }
 
-  end_fli();
+  if (!end_fli()) {
+    // The frames are on disk but the file was not finished (its header
+    // still says no frames): that is no success.
+    if (usevga) termvga();
+    complainf("Error finishing FLI file: %s\n", flicat.c_str());
+    leave(255);
+  }
   if (usevga) termvga();
   alloc_free(table.ct);
   table.ct = nullptr;

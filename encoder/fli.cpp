@@ -110,33 +110,32 @@ int save_next_fli() {
   return 1;
 }
 
-void end_fli() {
-  if (fli_file != 0) finish_fli();
-}
+int end_fli() { return fli_file != 0 ? finish_fli() : 0; }
 
-void finish_fli() {
+int finish_fli() {
   if (fli_file == 0 || !frame_buf || !last_frame_form || !first_frame_form) {
     cleanup_fli();
-    return;
+    return 0;
   }
   // Without a saved frame there is no ring to close: the header as created
   // (0 frames) stays.
   if (fli_header.frames == 0) {
     cleanup_fli();
-    return;
+    return 0;
   }
   // After a short frame write the file position is past a partial frame;
   // the ring frame must follow the last whole frame.
   if (jseek(fli_file, 0, 1) != good_end && jseek(fli_file, good_end, 0) != good_end) {
     cleanup_fli();
-    return;
+    return 0;
   }
   const long len = fli_comp_frame(frame_buf, last_frame_form->p, last_frame_form->cmap,
                                   first_frame_form->p, first_frame_form->cmap, CK_LC);
   if (write_bytes(frame_buf, len) < len) {
     cleanup_fli();
-    return;
+    return 0;
   }
-  if (jseek(fli_file, 0, 0) == 0) write_header();
+  const int done = jseek(fli_file, 0, 0) == 0 && write_header();
   cleanup_fli();
+  return done;
 }

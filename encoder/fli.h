@@ -13,7 +13,8 @@ extern VIDEO_FORM vf;
 
 int create_fli(const char* name, int speed);
 int save_next_fli();
-void end_fli();
+// 1 when the ring frame and the final header were written whole.
+int end_fli();
 
 // The writer's state, one FLI file at a time. fli_file 0: no file open.
 extern int fli_file;
@@ -22,7 +23,7 @@ extern VIDEO_FORM* first_frame_form;  // frame 1's picture
 extern FLI_HEAD fli_header;           // the header as it will be written
 
 // Ring frame, final header, then cleanup_fli.
-void finish_fli();
+int finish_fli();
 // Releases the writer's forms and frame buffer and closes the file.
 void cleanup_fli();
 

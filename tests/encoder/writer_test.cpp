@@ -113,8 +113,9 @@ TEST_F(Writer, OnePicture) {
   Bytes pic = pics::drawing(), cmap = pics::grey_cmap();
   ASSERT_EQ(create_fli(path_.c_str(), 5), 1);
   ASSERT_EQ(save(pic, cmap), 1);
-  end_fli();
+  EXPECT_EQ(end_fli(), 1);
   EXPECT_EQ(fli_file, 0);
+  EXPECT_EQ(end_fli(), 0) << "nothing open any more";
   const Bytes f = file();
   const Parsed p = parse(f);
   ASSERT_EQ(p.frames, 1u);
@@ -289,7 +290,7 @@ TEST_F(Writer, ShortRingFrameWriteLeavesTheHeaderAsCreated) {
   ASSERT_EQ(save(b, cmap), 1);
   fli_write_hook = limited_write;
   g_budget = 10;
-  end_fli();
+  EXPECT_EQ(end_fli(), 0) << "a file left unfinished is reported";
   EXPECT_EQ(fli_file, 0);
   const Bytes f = file();
   const Parsed p = parse(f);
