@@ -368,6 +368,7 @@ int celbuild_main(int argc, char** argv) {
         say("\nNot a VGA/MCGA, do not use the -V option.");
         say("\n");
         dos_set_vmode(ivmode);
+        // Nothing was converted: a failure, whatever the message's tone.
         leave(255);
       }
     }
