@@ -300,12 +300,17 @@ void dosfs_close(int handle) {
   ::close(handle);
 }
 
-long dosfs_read(int handle, void* buffer, unsigned long count) {
+namespace {
+
+// Moves count bytes with read or write, going on after a partial transfer or
+// an interrupted call: the byte count, short at the end of the file or of
+// the disk, or -1 when nothing moved before an error.
+template <class Op>
+long transfer(int handle, unsigned long count, Op op) {
   if (!open_handles.count(handle)) return -1;
   unsigned long done = 0;
-  char* b = static_cast<char*>(buffer);
   while (done < count) {
-    ssize_t n = ::read(handle, b + done, count - done);
+    ssize_t n = op(done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return done ? long(done) : -1;
@@ -316,20 +321,16 @@ long dosfs_read(int handle, void* buffer, unsigned long count) {
   return long(done);
 }
 
+}  // namespace
+
+long dosfs_read(int handle, void* buffer, unsigned long count) {
+  char* b = static_cast<char*>(buffer);
+  return transfer(handle, count, [&](unsigned long done) { return ::read(handle, b + done, count - done); });
+}
+
 long dosfs_write(int handle, const void* buffer, unsigned long count) {
-  if (!open_handles.count(handle)) return -1;
-  unsigned long done = 0;
   const char* b = static_cast<const char*>(buffer);
-  while (done < count) {
-    ssize_t n = ::write(handle, b + done, count - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return done ? long(done) : -1;
-    }
-    if (n == 0) break;
-    done += (unsigned long)n;
-  }
-  return long(done);
+  return transfer(handle, count, [&](unsigned long done) { return ::write(handle, b + done, count - done); });
 }
 
 long dosfs_seek(int handle, long offset, int whence) {

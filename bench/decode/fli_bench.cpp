@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/baselines.h"
 #include "encoder/fli.h"
 #include "lib/fli.h"
 #include "lib/fliread.h"
@@ -98,15 +99,6 @@ void BM_DecodeTypicalChange(benchmark::State& state) {
   state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_Memcpy64000(benchmark::State& state) {
-  std::vector<uint8_t> a(64000, 1), b(64000);
-  for (auto _ : state) {
-    std::memcpy(b.data(), a.data(), 64000);
-    benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
-  }
-  state.counters["copies_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-}
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/common/baselines.h"
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
 #include "player/core/gif.h"
@@ -82,15 +83,6 @@ void BM_GifLoad(benchmark::State& state) {
   state.counters["pictures_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_Memcpy64000(benchmark::State& state) {
-  std::vector<uint8_t> a(64000, 1), b(64000);
-  for (auto _ : state) {
-    std::memcpy(b.data(), a.data(), 64000);
-    benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
-  }
-  state.counters["copies_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-}
 
 }  // namespace
 

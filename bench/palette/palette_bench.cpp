@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/common/baselines.h"
 #include "celbuild/celbuild.h"
 #include "celbuild/ecpack.h"
 
@@ -40,15 +41,6 @@ void BM_Merge2000AndReduce(benchmark::State& state) {
 }
 BENCHMARK(BM_Merge2000AndReduce)->Unit(benchmark::kMillisecond);
 
-void BM_Memset64000(benchmark::State& state) {
-  static uint8_t frame[64000];
-  int v = 0;
-  for (auto _ : state) {
-    std::memset(frame, ++v, sizeof frame);
-    benchmark::DoNotOptimize(frame);
-    benchmark::ClobberMemory();
-  }
-}
 BENCHMARK(BM_Memset64000);
 
 }  // namespace

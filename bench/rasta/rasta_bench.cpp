@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/common/baselines.h"
 #include "celbuild/rasta.h"
 
 namespace {
@@ -63,15 +64,6 @@ void BM_Rasta50ScreenPolygons(benchmark::State& state) {
 }
 BENCHMARK(BM_Rasta50ScreenPolygons);
 
-void BM_Memset64000(benchmark::State& state) {
-  int v = 0;
-  for (auto _ : state) {
-    std::memset(frame, ++v, sizeof frame);
-    benchmark::DoNotOptimize(frame);
-    benchmark::ClobberMemory();
-  }
-  state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-}
 BENCHMARK(BM_Memset64000);
 
 }  // namespace
