@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 #include "tests/ui/player_machine.h"
 #include "platform/dosfs.h"
 
@@ -114,7 +116,8 @@ class RestoreSystem : public ::testing::TestWithParam<Elsewhere> {};
 TEST_P(RestoreSystem, GivesBackModeTimerAndDirectory) {
   fresh(HL_SCRIPT{});
   const std::filesystem::path scratch =
-      std::filesystem::temp_directory_path() / "restore_system_elsewhere";
+      std::filesystem::temp_directory_path() /
+      ("restore_system_" + std::to_string(::getpid()) + "_" + GetParam().label);
   std::string target = "\\";
   if (GetParam().below_temp) {
     std::filesystem::create_directories(scratch / GetParam().below_temp);
