@@ -5,7 +5,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "platform/machine.h"
 #include "player/core/gif.h"
 #include "player/core/player.h"
+#include "tests/support/run.h"
 
 namespace {
 
@@ -86,15 +86,6 @@ bool write_with_giflib(const std::string& path, const Picture& p, bool interlace
   GifFreeMapObject(map);
   if (global != map) GifFreeMapObject(global);
   return ok;
-}
-
-Bytes read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-void write_file(const std::string& path, const Bytes& b) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
-                                              std::streamsize(b.size()));
 }
 
 // GIF data written by hand: a header with a global table, the descriptor,
@@ -245,10 +236,10 @@ TEST_F(GifLoad, StrayBytesBetweenBlocksAreIgnored) {
   Picture pic = make_picture(16);
   std::string p = path("S.GIF");
   ASSERT_TRUE(write_with_giflib(p, pic, false, NO_EXTRAS));
-  Bytes b = read_file(p);
+  Bytes b = read_bytes(p);
   // After the 13-byte header and the 48-byte table: three stray bytes.
   b.insert(b.begin() + 13 + 48, {0x00, 0x7F, 0xFF});
-  write_file(p, b);
+  write_bytes(p, b);
   ASSERT_EQ(gif_load(p.c_str(), &display_form), 1);
   EXPECT_TRUE(screen() == pic.pixels);
 }
@@ -285,9 +276,9 @@ TEST_P(GifCut, IsReportedAsTruncated) {
   Picture pic = make_picture(16);
   std::string p = path("CUT.GIF");
   ASSERT_TRUE(write_with_giflib(p, pic, false, WITH_EXTENSIONS));
-  Bytes b = read_file(p);
+  Bytes b = read_bytes(p);
   b.resize(GetParam().keep ? GetParam().keep : b.size() - GetParam().drop);
-  write_file(p, b);
+  write_bytes(p, b);
   EXPECT_EQ(gif_load(p.c_str(), &display_form), 0);
   EXPECT_EQ(alerts, failure(p, true));
 }
@@ -305,9 +296,9 @@ TEST_F(GifLoad, DataCutShortKeepsTheLinesDecoded) {
   Picture pic = make_picture(256);
   std::string p = path("HALF.GIF");
   ASSERT_TRUE(write_with_giflib(p, pic, false, NO_EXTRAS));
-  Bytes b = read_file(p);
+  Bytes b = read_bytes(p);
   b.resize(b.size() / 2);
-  write_file(p, b);
+  write_bytes(p, b);
   EXPECT_EQ(gif_load(p.c_str(), &display_form), 0);
   EXPECT_EQ(alerts, failure(p, true));
   // The first rows are on the screen, the last still hold the old pixels.
@@ -318,7 +309,7 @@ TEST_F(GifLoad, DataCutShortKeepsTheLinesDecoded) {
 TEST_F(GifLoad, TrailerBeforeAnyImageIsTruncated) {
   Bytes b = {'G', 'I', 'F', '8', '7', 'a', 0x40, 1, 200, 0, 0, 0, 0, ';'};
   std::string p = path("EMPTY.GIF");
-  write_file(p, b);
+  write_bytes(p, b);
   EXPECT_EQ(gif_load(p.c_str(), &display_form), 0);
   EXPECT_EQ(alerts, failure(p, true));
 }
@@ -326,7 +317,7 @@ TEST_F(GifLoad, TrailerBeforeAnyImageIsTruncated) {
 TEST_F(GifLoad, HandMadeLiteralCodesDecode) {
   Picture pic = make_picture(256);
   std::string p = path("LIT.GIF");
-  write_file(p, literal_gif(pic.pixels).bytes());
+  write_bytes(p, literal_gif(pic.pixels).bytes());
   ASSERT_EQ(gif_load(p.c_str(), &display_form), 1);
   EXPECT_TRUE(screen() == pic.pixels);
 }
@@ -336,7 +327,7 @@ TEST_F(GifLoad, DataWithoutEndCodeIsTruncated) {
   HandGif g = literal_gif(pic.pixels);
   g.end_code = false;
   std::string p = path("NOEND.GIF");
-  write_file(p, g.bytes());
+  write_bytes(p, g.bytes());
   EXPECT_EQ(gif_load(p.c_str(), &display_form), 0);
   EXPECT_EQ(alerts, failure(p, true));
   EXPECT_TRUE(screen() == pic.pixels);  // every line arrived before the data ran out
@@ -348,7 +339,7 @@ TEST_P(GifCodeSize, OutsideTwoToNineIsRefused) {
   HandGif g;
   g.code_size = GetParam();
   std::string p = path("SIZE.GIF");
-  write_file(p, g.bytes());
+  write_bytes(p, g.bytes());
   EXPECT_EQ(gif_load(p.c_str(), &display_form), 0);
   EXPECT_EQ(alerts, failure(p, true));
 }
@@ -402,7 +393,7 @@ TEST_F(GifLoad, HostileCodesStayWithinTheTables) {
   }
   for (size_t i = 0; i < hostile.size(); i++) {
     std::string p = path(("H" + std::to_string(i) + ".GIF").c_str());
-    write_file(p, hostile[i].bytes());
+    write_bytes(p, hostile[i].bytes());
     alerts.clear();
     int r = gif_load(p.c_str(), &display_form);
     EXPECT_TRUE(r == 1 || alerts == failure(p, true)) << "case " << i << ": " << alerts;

@@ -19,6 +19,7 @@
 #include "lib/fli.h"
 #include "lib/fliread.h"
 #include "platform/headless/headless.h"
+#include "tests/support/run.h"
 #include "tools/mksamples/mksamples.h"
 
 namespace {
@@ -42,17 +43,6 @@ int watched_celbuild(int argc, char** argv) {
   if (!seen_file) return 99;
   fli_frame_observer = record_picture;
   return celbuild_main(argc, argv);
-}
-
-Bytes read_file(const std::filesystem::path& p) {
-  Bytes b;
-  std::FILE* f = std::fopen(p.c_str(), "rb");
-  if (!f) return b;
-  uint8_t chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) b.insert(b.end(), chunk, chunk + n);
-  std::fclose(f);
-  return b;
 }
 
 struct Picture {
@@ -97,7 +87,7 @@ TEST_P(Roundtrip, DecodesToThePicturesTheConverterMade) {
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_FALSE(r.timed_out);
 
-  const Bytes seen = read_file(dir_ / kSeenName);
+  const Bytes seen = read_bytes(dir_ / kSeenName);
   ASSERT_EQ(seen.size() % kPictureBytes, 0u);
   std::vector<Picture> made;
   for (size_t at = 0; at < seen.size(); at += kPictureBytes) {
@@ -110,7 +100,7 @@ TEST_P(Roundtrip, DecodesToThePicturesTheConverterMade) {
   EXPECT_NE(r.out.find("\n" + std::to_string(made.size()) + " frames compiled."), std::string::npos)
       << r.out;
 
-  const Bytes file = read_file(dir_ / (std::string(s.output) + ".fli"));
+  const Bytes file = read_bytes(dir_ / (std::string(s.output) + ".fli"));
   ASSERT_GE(file.size(), size_t(FLI_HEAD_SIZE));
   FLI_HEAD head;
   fli_head_from_bytes(file.data(), &head);

@@ -20,6 +20,7 @@
 #include "platform/headless/headless.h"
 #include "player/core/player.h"
 #include "player/ui/draw.h"
+#include "tests/support/run.h"
 #include "tools/mksamples/mksamples.h"
 
 namespace {
@@ -44,26 +45,6 @@ struct Picture {
            std::memcmp(c.dac, cmap.data(), 768) == 0;
   }
 };
-
-Bytes read_file(const fs::path& p) {
-  Bytes b;
-  std::FILE* f = std::fopen(p.c_str(), "rb");
-  if (!f) return b;
-  uint8_t chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) b.insert(b.end(), chunk, chunk + n);
-  std::fclose(f);
-  return b;
-}
-
-void write_file(const fs::path& p, const Bytes& b) {
-  std::FILE* f = std::fopen(p.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(b.data(), 1, b.size(), f);
-  std::fclose(f);
-}
-
-void write_text(const fs::path& p, const std::string& s) { write_file(p, Bytes(s.begin(), s.end())); }
 
 // The pictures of an FLI file, frame 1 first, decoded record by record.
 std::vector<Picture> decode_file(const Bytes& file) {
@@ -226,7 +207,7 @@ class CommandLine : public ::testing::Test {
     const std::string cmd = "cd '" + dir_.string() + "' && '" CELBUILD_HEADLESS_EXE "' CUBE.LST movie " +
                             std::to_string(kMovieSpeed) + " > celbuild.out 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    std::vector<Picture> pics = decode_file(read_file(dir_ / "movie.fli"));
+    std::vector<Picture> pics = decode_file(read_bytes(dir_ / "movie.fli"));
     EXPECT_EQ(pics.size(), size_t(kMovieFrames));
     // The frames must tell themselves apart for the sequence to mean anything.
     for (size_t i = 1; i < pics.size(); i++) EXPECT_NE(pics[i].pixels, pics[i - 1].pixels);
@@ -356,7 +337,7 @@ TEST_P(BadFiles, AreReportedAndTheProgramEnds) {
   size_t cut_in_frame = 0;
   if (b.cut != -1) {
     pics = make_movie();
-    Bytes file = read_file(dir_ / "movie.fli");
+    Bytes file = read_bytes(dir_ / "movie.fli");
     size_t size;
     if (b.cut > 0) {
       size = size_t(b.cut);
@@ -368,7 +349,7 @@ TEST_P(BadFiles, AreReportedAndTheProgramEnds) {
     }
     file.resize(size);
     fs::remove(dir_ / "movie.fli");
-    write_file(dir_ / b.name, file);
+    ASSERT_TRUE(write_bytes(dir_ / b.name, file));
   }
   HL_SCRIPT s;
   hl_key(&s, hl_ms(3000), KEY_ENTER);  // answers the alert

@@ -31,9 +31,11 @@ inline std::string read_text(const std::filesystem::path& p) {
   return std::string(b.begin(), b.end());
 }
 
-inline void write_bytes(const std::filesystem::path& p, const std::vector<uint8_t>& b) {
+// True when the whole of b reached the file.
+inline bool write_bytes(const std::filesystem::path& p, const std::vector<uint8_t>& b) {
   std::ofstream out(p, std::ios::binary);
   out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  return out.good();
 }
 
 inline void write_text(const std::filesystem::path& p, const std::string& s) {
