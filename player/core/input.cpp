@@ -116,15 +116,9 @@ void poll_input() {
     acc_y += int16_t(mouse_regs.dx);
   }
 
-  sysregs r{};
-  r.ax = 0x0100;
-  unsigned flags = sysint(0x16, &r, &r);
-  if (!(flags & 0x40)) {
+  if (bios_key_waiting()) {
     key_hit = 1;
-    r = sysregs{};
-    r.ax = 0x0000;
-    sysint(0x16, &r, &r);
-    key_code = r.ax;
+    key_code = bios_key_read();
   }
 
   acc_x = clamp(acc_x, 0, MOUSE_SCALE * 319);

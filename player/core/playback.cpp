@@ -29,17 +29,6 @@ int16_t speed_slider_max = 120;
 
 namespace {
 
-enum {
-  KEY_ESC = 0x011B,
-  KEY_BACKSPACE = 0x0E08,
-  KEY_F1 = 0x3B00,
-  KEY_F10 = 0x4400,
-  KEY_PLUS = 0x0D2B,
-  KEY_PAD_PLUS = 0x4E2B,
-  KEY_MINUS = 0x0C2D,
-  KEY_PAD_MINUS = 0x4A2D,
-};
-
 bool ends_with(const char* name, const char* suffix) {
   size_t n = std::strlen(name), m = std::strlen(suffix);
   if (n < m) return false;
@@ -63,26 +52,6 @@ double calendar_seconds() {
 double seconds_since(double start) {
   double d = calendar_seconds() - start;
   return d < 0 ? d + 86400 : d;
-}
-
-bool bios_key_waiting() {
-  sysregs r{};
-  r.ax = 0x0100;
-  return !(sysint(0x16, &r, &r) & 0x40);
-}
-
-uint16_t bios_key_read() {
-  sysregs r{};
-  r.ax = 0x0000;
-  sysint(0x16, &r, &r);
-  return r.ax;
-}
-
-uint16_t bios_shift_flags() {
-  sysregs r{};
-  r.ax = 0x0200;
-  sysint(0x16, &r, &r);
-  return r.ax & 0xFF;
 }
 
 // The clock has reached the deadline: the high halves compared as signed,

@@ -12,6 +12,7 @@
 
 #include "lib/jfile.h"
 #include "platform/dosfs.h"
+#include "player/core/input.h"
 #include "player/core/playback.h"
 #include "player/core/player.h"
 #include "player/ui/alerts.h"
@@ -354,20 +355,6 @@ void parse_transitions(int* in, int* out) {
   }
 }
 
-// The key word at the head of the keyboard buffer, or -1 when none waits.
-static int waiting_key() {
-  sysregs r = {};
-  r.ax = 0x0100;
-  if (sysint(0x16, &r, &r) & 0x40) return -1;  // zero flag: no key waiting
-  return r.ax;
-}
-
-static void drop_key() {
-  sysregs r = {};
-  r.ax = 0x0000;
-  sysint(0x16, &r, &r);
-}
-
 // An item that never waits for its frames (an animation of no loops and no
 // pause) reads no keys while it plays, so a looping show of such items
 // could not be ended. Between items an Esc at the head of the buffer ends
@@ -377,15 +364,15 @@ static void drop_key() {
 // Any other key is left for the next item, which takes it as it always does.
 static void keys_between_items(int waiting_before) {
   for (;;) {
-    int key = waiting_key();
+    int key = bios_key_peek();
     if (key < 0) return;
-    if (key == 0x011B && stop_enabled) {
-      drop_key();
+    if (key == KEY_ESC && stop_enabled) {
+      bios_key_read();
       script_abort = 1;
       return;
     }
     if (key != waiting_before) return;
-    drop_key();
+    bios_key_read();
   }
 }
 
@@ -430,7 +417,7 @@ int parse_play_command() {
     return 0;
   }
   if (!check_only) {
-    int waiting_before = waiting_key();
+    int waiting_before = bios_key_peek();
     if (script_play_hook(name, speed, pause, loops, in, out, 0)) items_shown++;
     keys_between_items(waiting_before);
   }
