@@ -38,6 +38,23 @@ int equal_rows_up(const uint8_t* a, const uint8_t* b, size_t bpr, int floor, int
   return lines - end;
 }
 
+// The skip byte before a packet, for `skip` unchanged pixels from `from`
+// on. A skip byte holds at most 255: longer skips are bridged with packets
+// that rewrite the unchanged pixel 255 ahead, 256 pixels each.
+[[gnu::always_inline]] inline uint8_t* put_skip(const uint8_t* from, int skip, uint8_t* out,
+                                                unsigned& packets) {
+  for (; skip >= 256; skip -= 256, from += 256) {
+    out[0] = 255;
+    out[1] = 1;
+    out[2] = from[255];
+    out += 3;
+    ++packets;
+  }
+  *out++ = uint8_t(skip);
+  ++packets;
+  return out;
+}
+
 // Rows too wide for the bit masks below: the same packets found by
 // scanning the bytes afresh for each decision.
 uint8_t* sbrc_line_scan(const uint8_t* last_row, const uint8_t* this_row, uint8_t* out,
@@ -50,22 +67,9 @@ uint8_t* sbrc_line_scan(const uint8_t* last_row, const uint8_t* this_row, uint8_
     int skip = scan::bcompare(last, cur, count);
     count -= skip;
     if (count <= 0) break;  // the rest of the row is unchanged
-    // A skip byte holds at most 255: bridge longer skips with a packet that
-    // rewrites the unchanged pixel 255 ahead.
-    while (skip >= 256) {
-      out[0] = 255;
-      out[1] = 1;
-      out[2] = cur[255];
-      out += 3;
-      last += 256;
-      cur += 256;
-      skip -= 256;
-      ++packets;
-    }
-    *out++ = uint8_t(skip);
+    out = put_skip(cur, skip, out, packets);
     last += skip;
     cur += skip;
-    ++packets;
 
     if (count <= 4) {  // a short tail goes whole
       *out++ = uint8_t(count);
@@ -250,15 +254,7 @@ inline void copy_short(const uint8_t* from, uint8_t* to, int n) {
 [[gnu::always_inline]] inline uint8_t* packets_near(const uint8_t* cur, int pos, int skip, int count, int end,
                              uint64_t same, uint64_t next, uint8_t* out, unsigned& packets) {
   for (;;) {
-    for (; skip >= 256; skip -= 256) {  // see sbrc_line
-      out[0] = 255;
-      out[1] = 1;
-      out[2] = cur[pos - skip + 255];
-      out += 3;
-      ++packets;
-    }
-    *out++ = uint8_t(skip);
-    ++packets;
+    out = put_skip(cur + pos - skip, skip, out, packets);
 
     const int rest = count - pos;
     if (rest <= 4) {
@@ -396,17 +392,7 @@ uint8_t* sbrc_line(const uint8_t* last_row, const uint8_t* this_row, uint8_t* ou
                          out, packets);
       break;
     }
-    // A skip byte holds at most 255: bridge longer skips with a packet that
-    // rewrites the unchanged pixel 255 ahead.
-    for (; skip >= 256; skip -= 256) {
-      out[0] = 255;
-      out[1] = 1;
-      out[2] = cur[pos - skip + 255];
-      out += 3;
-      ++packets;
-    }
-    *out++ = uint8_t(skip);
-    ++packets;
+    out = put_skip(cur + pos - skip, skip, out, packets);
 
     // More than 60 changed pixels ahead leaves more than 4 in the row.
     const int window = std::min(count - pos, 127);
