@@ -10,20 +10,12 @@
 
 #include "celbuild/celbuild.h"
 #include "platform/headless/headless.h"
+#include "tests/support/slides.h"
 #include "tools/writers/slidewriter.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<uint8_t> line_slide(int color, int up) {
-  SLIDE_OUT s;
-  slide_begin(&s, 1, false, 320, 200, SLIDE_FRAME_ASPECT);
-  slide_color(&s, color);
-  slide_vector(&s, 0, up, 319, up);
-  slide_end(&s);
-  return s.bytes;
-}
 
 class LiveView : public ::testing::Test {
  protected:

@@ -15,6 +15,7 @@
 
 #include "tests/cli/fli_decode.h"
 #include "tests/support/run.h"
+#include "tests/support/slides.h"
 #include "tools/writers/slidewriter.h"
 
 namespace fs = std::filesystem;
@@ -30,17 +31,6 @@ const std::string kUsage =
     "  If [speed] is omitted, the default is 5.\n";
 const std::string kNothing = "\n** Nothing to process **\n" + kUsage;
 
-
-// A slide of the frame's own size with one full-width line in `color`,
-// `up` rows above the bottom: it lights frame row 199 - up.
-Bytes line_slide(int color, int up) {
-  SLIDE_OUT s;
-  slide_begin(&s, 1, false, 320, 200, SLIDE_FRAME_ASPECT);
-  slide_color(&s, color);
-  slide_vector(&s, 0, up, 319, up);
-  slide_end(&s);
-  return s.bytes;
-}
 
 // What line_slide(color, up) looks like in the frame.
 Bytes line_picture(int color, int up) {

@@ -14,6 +14,7 @@
 #include "tests/cli/fli_decode.h"
 #include "tests/support/run.h"
 #include "tools/writers/rndwriter.h"
+#include "tests/support/slides.h"
 #include "tools/writers/slidewriter.h"
 
 namespace fs = std::filesystem;
@@ -186,15 +187,6 @@ INSTANTIATE_TEST_SUITE_P(Replay, Refusals, testing::ValuesIn(kFails),
                          [](const testing::TestParamInfo<FailCase>& i) {
                            return std::string(i.param.name);
                          });
-
-Bytes line_slide(int color, int up) {
-  SLIDE_OUT s;
-  slide_begin(&s, 1, false, 320, 200, SLIDE_FRAME_ASPECT);
-  slide_color(&s, color);
-  slide_vector(&s, 0, up, 319, up);
-  slide_end(&s);
-  return s.bytes;
-}
 
 // A rendering whose n colours start at `first`, one vertical bar of each.
 Bytes bars(int first, int n, bool long_form) {
