@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "frames.h"
 #include "lib/fliread.h"
+#include "tests/support/fli_bytes.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "frames.h"
 #include "lib/fliread.h"
+#include "tests/support/fli_bytes.h"
 #include "lib/jfile.h"
 
 namespace {
@@ -54,7 +54,7 @@ Bytes one_pixel_frame(uint8_t v) {
 }
 
 TEST_F(FliFiles, OpenReadsTheHeaderAndLeavesTheFileAtFrameOne) {
-  Bytes file = fli_header(3, 12);
+  Bytes file = fli_file_header(3, 12);
   add(file, one_pixel_frame(1));
   std::string path = write("A.FLI", file);
   FLI_HEAD h{};
@@ -86,14 +86,14 @@ TEST_P(OpenRefusals, GiveTheirAlert) {
 std::vector<OpenCase> open_cases() {
   std::vector<OpenCase> v;
   v.push_back({"Missing", {}, "cant_find"});
-  Bytes shortened = fli_header(1, 5);
+  Bytes shortened = fli_file_header(1, 5);
   shortened.resize(127);
   v.push_back({"HeaderShort", shortened, "truncated"});
   // A magic number wrong in any single bit is refused.
   for (int bit = 0; bit < 16; bit++) {
     static std::string names[16];
     names[bit] = "MagicBit" + std::to_string(bit);
-    v.push_back({names[bit].c_str(), fli_header(1, 5, FLI_MAGIC ^ (1u << bit)), "not_fli"});
+    v.push_back({names[bit].c_str(), fli_file_header(1, 5, FLI_MAGIC ^ (1u << bit)), "not_fli"});
   }
   return v;
 }
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Header, OpenRefusals, ::testing::ValuesIn(open_cases())
                          });
 
 TEST_F(FliFiles, SuccessiveFramesWalkThroughTheFile) {
-  Bytes file = fli_header(2, 5);
+  Bytes file = fli_file_header(2, 5);
   Bytes f1 = one_pixel_frame(11), f2 = frame({}), f3 = one_pixel_frame(33);
   add(file, f1);
   add(file, f2);
@@ -137,7 +137,7 @@ class FrameRefusals : public FliFiles, public ::testing::WithParamInterface<Fram
 
 TEST_P(FrameRefusals, GiveTheirAlertAndLeaveTheFormAlone) {
   const FrameCase& c = GetParam();
-  Bytes file = fli_header(1, 5);
+  Bytes file = fli_file_header(1, 5);
   add(file, c.frame_bytes);
   std::string path = write("C.FLI", file);
   FLI_HEAD h{};
@@ -186,7 +186,7 @@ TEST_F(FliFiles, LargestAcceptedFrameIsOneBelowTheBuffer) {
   f.resize(FLI_COMP_BUF - 1, 0);
   f[0] = uint8_t((FLI_COMP_BUF - 1) & 0xFF);
   f[1] = uint8_t((FLI_COMP_BUF - 1) >> 8);
-  Bytes file = fli_header(1, 5);
+  Bytes file = fli_file_header(1, 5);
   add(file, f);
   std::string path = write("D.FLI", file);
   FLI_HEAD h{};
@@ -200,7 +200,7 @@ TEST_F(FliFiles, LargestAcceptedFrameIsOneBelowTheBuffer) {
 }
 
 TEST_F(FliFiles, NoMemoryForTheFrameBuffer) {
-  Bytes file = fli_header(1, 5);
+  Bytes file = fli_file_header(1, 5);
   add(file, one_pixel_frame(9));
   std::string path = write("E.FLI", file);
   FLI_HEAD h{};

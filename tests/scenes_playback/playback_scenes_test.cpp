@@ -15,10 +15,10 @@
 #include "player/core/playback.h"
 #include "player/core/player.h"
 #include "player/ui/alerts.h"
+#include "tests/support/fli_bytes.h"
+#include "tests/support/run.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
 
 enum : uint16_t {
   ESC = 0x011B,
@@ -34,65 +34,11 @@ enum : uint16_t {
 // The pixel that tells the frames apart (away from the pointer at 0, 0).
 const int PROBE = 190 * 320 + 300;
 
-void put16(Bytes& b, unsigned v) {
-  b.push_back(uint8_t(v));
-  b.push_back(uint8_t(v >> 8));
-}
-void put32(Bytes& b, uint32_t v) {
-  put16(b, v & 0xFFFF);
-  put16(b, v >> 16);
-}
-
-// A frame of the whole picture in one colour, with the whole map when given.
-Bytes solid_frame(uint8_t v, const uint8_t* palette) {
-  Bytes body;
-  int chunks = 0;
-  if (palette) {
-    put32(body, 6 + 2 + 2 + 768);
-    put16(body, 11);  // colours: one packet of all 256
-    put16(body, 1);
-    body.push_back(0);
-    body.push_back(0);
-    body.insert(body.end(), palette, palette + 768);
-    chunks++;
-  }
-  put32(body, 6 + 64000);
-  put16(body, 16);  // the whole picture
-  body.insert(body.end(), 64000, v);
-  chunks++;
-  Bytes f;
-  put32(f, uint32_t(16 + body.size()));
-  put16(f, 0xF1FA);
-  put16(f, unsigned(chunks));
-  f.resize(16, 0);
-  f.insert(f.end(), body.begin(), body.end());
-  return f;
-}
-
 // An animation whose frame k fills the screen with colour values[k], all
 // frames with one palette, and the ring frame back to the first.
 void write_fli(const std::string& path, int speed, const std::vector<uint8_t>& values,
                const uint8_t* palette) {
-  Bytes file;
-  put32(file, 0);
-  put16(file, 0xAF11);
-  put16(file, unsigned(values.size()));
-  put16(file, 320);
-  put16(file, 200);
-  put16(file, 8);
-  put16(file, 0);
-  put16(file, unsigned(speed));
-  file.resize(128, 0);
-  for (size_t i = 0; i < values.size(); i++) {
-    Bytes f = solid_frame(values[i], i == 0 ? palette : nullptr);
-    file.insert(file.end(), f.begin(), f.end());
-  }
-  Bytes ring = solid_frame(values[0], nullptr);
-  file.insert(file.end(), ring.begin(), ring.end());
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(out, nullptr);
-  std::fwrite(file.data(), 1, file.size(), out);
-  std::fclose(out);
+  ASSERT_TRUE(write_bytes(path, solid_fli(values, speed, palette)));
 }
 
 const uint8_t* test_palette() {

@@ -11,6 +11,8 @@
 #include "lib/fli.h"
 #include "platform/headless/headless.h"
 #include "player/core/player.h"
+#include "tests/support/fli_bytes.h"
+#include "tests/support/run.h"
 #include "tools/mksamples/mksamples.h"
 #include "tools/writers/gifwriter.h"
 
@@ -18,70 +20,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void add16(Bytes& b, unsigned v) {
-  b.push_back(uint8_t(v));
-  b.push_back(uint8_t(v >> 8));
-}
-void add32(Bytes& b, uint32_t v) {
-  add16(b, v & 0xFFFF);
-  add16(b, v >> 16);
-}
-
 // One colour of the pictures and frames: index i shows level 5 + i / 4 in
 // every channel, far from the white the fades go through.
 uint8_t level_of(int i) { return uint8_t(5 + i / 4); }
 
-Bytes frame_record(uint8_t fill, bool with_cmap) {
-  Bytes body;
-  int chunks = 0;
-  if (with_cmap) {
-    Bytes cmap;
-    add16(cmap, 1);     // one packet
-    cmap.push_back(0);  // skip none
-    cmap.push_back(0);  // 256 colours
-    for (int i = 0; i < 768; i++) cmap.push_back(level_of(i / 3));
-    add32(body, uint32_t(cmap.size() + 6));
-    add16(body, CK_CMAP);
-    body.insert(body.end(), cmap.begin(), cmap.end());
-    chunks++;
-  }
-  add32(body, 64000 + 6);
-  add16(body, CK_COPY);
-  body.insert(body.end(), 64000, fill);
-  chunks++;
-  Bytes b;
-  add32(b, uint32_t(body.size() + 16));
-  add16(b, FLI_FRAME_MAGIC);
-  add16(b, unsigned(chunks));
-  b.resize(16, 0);
-  b.insert(b.end(), body.begin(), body.end());
-  return b;
-}
-
 // An animation whose frame k is all colour fills[k - 1], and its ring frame.
 void write_fli(const std::string& path, std::vector<uint8_t> fills, int speed) {
-  Bytes b;
-  add32(b, 0);
-  add16(b, FLI_MAGIC);
-  add16(b, unsigned(fills.size()));
-  add16(b, 320);
-  add16(b, 200);
-  add16(b, 8);
-  add16(b, 0);
-  add16(b, unsigned(speed));
-  b.resize(FLI_HEAD_SIZE, 0);
-  for (size_t i = 0; i < fills.size(); i++) {
-    Bytes f = frame_record(fills[i], i == 0);
-    b.insert(b.end(), f.begin(), f.end());
-  }
-  Bytes ring = frame_record(fills[0], false);
-  b.insert(b.end(), ring.begin(), ring.end());
-  uint32_t size = uint32_t(b.size());
-  std::memcpy(b.data(), &size, 4);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
-                                              std::streamsize(b.size()));
+  uint8_t cmap[768];
+  for (int i = 0; i < 768; i++) cmap[i] = level_of(i / 3);
+  ASSERT_TRUE(write_bytes(path, solid_fli(fills, speed, cmap)));
 }
 
 void write_gif(const std::string& path, uint8_t fill) {

@@ -1,4 +1,5 @@
-// Building FLI frames and files byte by byte for the reader's tests.
+// Building FLI frames and files byte by byte, for tests that read or play
+// files made to measure.
 #pragma once
 
 #include <cstdint>
@@ -47,7 +48,7 @@ inline Bytes frame(std::initializer_list<Bytes> chunks) {
   return b;
 }
 
-inline Bytes fli_header(unsigned frames, int speed, unsigned magic = FLI_MAGIC) {
+inline Bytes fli_file_header(unsigned frames, int speed, unsigned magic = FLI_MAGIC) {
   Bytes b;
   add32(b, 0);
   add16(b, magic);
@@ -58,6 +59,26 @@ inline Bytes fli_header(unsigned frames, int speed, unsigned magic = FLI_MAGIC) 
   add16(b, 0);
   add16(b, unsigned(speed) & 0xFFFF);
   b.resize(FLI_HEAD_SIZE, 0);
+  return b;
+}
+
+// An animation whose frame k fills the picture with colour fills[k - 1],
+// then the ring frame back to the first. Frame 1 carries the whole colour
+// map when one is given. The header counts the file's size.
+inline Bytes solid_fli(const std::vector<uint8_t>& fills, int speed, const uint8_t* cmap) {
+  auto solid_frame = [](uint8_t fill, const uint8_t* map) {
+    Bytes picture(64000, fill);
+    if (!map) return frame({chunk(CK_COPY, picture)});
+    Bytes colours(4 + 768, 0);
+    colours[0] = 1;  // one packet: skip none, all 256
+    std::memcpy(colours.data() + 4, map, 768);
+    return frame({chunk(CK_CMAP, colours), chunk(CK_COPY, picture)});
+  };
+  Bytes b = fli_file_header(unsigned(fills.size()), speed);
+  for (size_t i = 0; i < fills.size(); i++) add(b, solid_frame(fills[i], i == 0 ? cmap : nullptr));
+  if (!fills.empty()) add(b, solid_frame(fills[0], nullptr));
+  const uint32_t size = uint32_t(b.size());
+  for (int i = 0; i < 4; i++) b[size_t(i)] = uint8_t(size >> (8 * i));
   return b;
 }
 
