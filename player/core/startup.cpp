@@ -105,6 +105,7 @@ int init_system() {
   dos_set_vmode(0x13);
   if (dos_get_vmode() != 0x13) {
     std::fputs("Not a VGA/MCGA display, sorry\n", stdout);
+    if (*mach_video_error()) std::fprintf(stderr, "reelvu: %s\n", mach_video_error());
     return 0;
   }
 
