@@ -197,6 +197,7 @@ int reelvu_main(int argc, char** argv) {
   lib_alerts.not_fli = alert_not_fli;
   lib_alerts.bad_frame = alert_bad_frame;
   lib_alerts.mangled = alert_mangled;
+  alert_escape_hook = script_escape_answered;
 
   back_form.p = static_cast<uint8_t*>(askmem(64000));
   if (!back_form.p) exit_player();
