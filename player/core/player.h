@@ -5,10 +5,8 @@
 
 #include "lib/fli.h"
 #include "lib/misc.h"
+#include "player/core/screen.h"
 
-extern VIDEO_FORM display_form;  // the screen itself; cmap is startup_palette
-extern VIDEO_FORM back_form;     // 64000 bytes out of sight
-extern uint8_t startup_palette[768];
 extern const uint8_t fixed_colours_low[15 * 3];
 extern const uint8_t fixed_colours_high[8 * 3];
 
