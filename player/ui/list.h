@@ -78,3 +78,6 @@ void list_line_up_action(GADGET* arrow);
 void list_line_down_action(GADGET* arrow);
 void list_page_down_action(GADGET* key_gadget);
 void scroll_bar_action(GADGET* bar);
+// The arrows of the scroll buttons: 9 x 5, centre (4, 2).
+struct ICON;
+extern const ICON list_up_arrow, list_down_arrow;

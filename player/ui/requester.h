@@ -9,10 +9,11 @@
 #include "player/ui/list.h"
 
 // The directory text holds any directory the host can name ("C:\" and up
-// to 4096 more characters); the file name 80 characters, the wildcard 11.
+// to 4096 more characters); the file name any name a host directory holds
+// (255 bytes); the wildcard 11 characters.
 enum {
   REQ_DIR_CAPACITY = 4100,
-  REQ_FILE_CAPACITY = 80,
+  REQ_FILE_CAPACITY = 255,
   REQ_WILD_CAPACITY = 11,
   // A directory, a backslash and a file name.
   REQ_PATH_SIZE = REQ_DIR_CAPACITY + 1 + REQ_FILE_CAPACITY + 1,
@@ -79,9 +80,14 @@ bool ends_with_nocase(const char* s, const char* suffix);
 // the suffix.
 void toggle_wildcard(char* wild, int cap, const char* suffix);
 // The chosen file's path from dir and name, the suffix appended to name
-// itself unless it is there already or the suffix begins with ".*".
+// itself unless it is there already, the suffix begins with ".*" or the
+// name (of REQ_FILE_CAPACITY at most) has no room for it.
 void build_result_path(char* out, int size, const char* dir, char* name, const char* suffix);
 
 // ---- The requester ----
+// Its gadgets, for tests that look at what it draws.
+extern GADGET requester_window, requester_title, requester_list, requester_bar;
+extern GADGET requester_file, requester_dir, requester_wild, requester_ok, requester_cancel;
+extern GADGET requester_drives[14];  // "N:" first, "A:" last
 // The full path of the chosen file, valid until the next call, or null.
 const char* file_requester(const char* question, const char* suffix);
