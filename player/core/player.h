@@ -32,5 +32,15 @@ void restore_system();
 [[noreturn]] void exit_player();
 int play_command_line(int argc, char** argv);
 [[noreturn]] void player_loop();
+void key_command();
+void menu_command(int menu, int item);
+void show_about();
+void cmd_load_animation();
+void cmd_load_picture();
+void cmd_load_script();
+extern const char* const mouse_note[];
+
+// Test hook: called each time the main loop is about to wait for input.
+extern void (*player_loop_wait_hook)();
 void clear_player();
 void set_fixed_colours();
