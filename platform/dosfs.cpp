@@ -645,13 +645,21 @@ int dosfs_get_drive() { return 2; }
 
 bool dosfs_set_drive(int drive) { return drive == 2; }
 
-std::string dosfs_get_dir() {
+bool dosfs_read_dir(std::string* dir) {
   char buf[4096];
-  if (!::getcwd(buf, sizeof buf)) return std::string();
+  dir->clear();
+  if (!::getcwd(buf, sizeof buf) || buf[0] != '/') return false;
   std::string s(buf);
   while (!s.empty() && s[0] == '/') s.erase(0, 1);
   for (char& c : s)
     if (c == '/') c = '\\';
+  *dir = s;
+  return true;
+}
+
+std::string dosfs_get_dir() {
+  std::string s;
+  dosfs_read_dir(&s);
   return s;
 }
 

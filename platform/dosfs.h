@@ -48,6 +48,9 @@ bool dosfs_set_drive(int drive);
 // The current directory of C: in DOS form without drive and leading "\":
 // "HOME\ME" for /home/me (letters as on the disk, separators "\").
 std::string dosfs_get_dir();
+// The same, false when the host cannot tell (the directory was removed, or
+// its name is too long to read): "" alone is the root.
+bool dosfs_read_dir(std::string* dir);
 bool dosfs_set_dir(const char* dosdir);
 
 // Find first / find next over a pattern with "*" and "?" (matched ignoring
