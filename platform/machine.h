@@ -1,10 +1,11 @@
 // The machine the two programs run on: what DOS, the BIOS, the VGA, the
 // mouse driver and the timer chip gave them, and nothing more.
 //
-// Two backends implement this interface: platform/sdl (a real window, for
-// people) and platform/headless (virtual clock, scripted input, captures of
-// every present, for tests). The programs link the SDL one, tests the
-// headless one. Nothing outside platform/ includes an SDL or POSIX header.
+// Implemented once, in platform/common/machine.cpp, over two backends:
+// platform/sdl (a real window, for people) and platform/headless (virtual
+// clock, scripted input, captures of every present, for tests). The
+// programs link the SDL one, tests the headless one. Nothing outside
+// platform/ includes an SDL or POSIX header.
 #pragma once
 
 #include <cstdint>
@@ -72,6 +73,11 @@ void mach_present();
 // draw straight into video memory for a long time between other machine
 // calls. Nothing is waited for and nothing is captured.
 void mach_update();
+
+// ---- The window's title ----
+// Shown in the window's title bar (the headless machine keeps the last one
+// for tests to read).
+void mach_set_title(const char* text);
 
 // ---- Leaving ----
 // A window close, SIGINT or SIGTERM asks the program to leave: the handler
