@@ -44,7 +44,10 @@ uint16_t mach_shift_flags();           // 02h: bit0 RShift, bit1 LShift, bit2 Ct
 
 // ---- Mouse driver (INT 33h) ----
 bool mach_mouse_reset();               // 00h: true when a mouse is there
-uint16_t mach_mouse_buttons();         // 03h: bit0 left, bit1 right
+// 03h: bit0 left, bit1 right. A button pressed and released again since
+// the last call reads as down once (the next call shows it up), so no
+// click is lost between two polls.
+uint16_t mach_mouse_buttons();
 void mach_mouse_motion(int16_t* dx, int16_t* dy);  // 0Bh: mickeys since last call
 
 // ---- Clock ----

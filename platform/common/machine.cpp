@@ -36,7 +36,8 @@ struct FRONT {
   TIMER_BASE timer{0, 0, 65536};
   // Input.
   uint16_t shift = 0;
-  uint16_t buttons = 0;
+  uint16_t buttons = 0;         // held now
+  uint16_t unread_presses = 0;  // pressed since the last reading of the buttons
   int px = 0, py = 0;
   MOUSE_SHADOW shadow{0, 0};
   uint64_t inputs = 0;  // input events so far: a wait for input ends when it moves
@@ -132,7 +133,9 @@ void input_pointer(int x, int y) {
 }
 
 void input_buttons(uint16_t held) {
-  F.buttons = held & 3;
+  held &= 3;
+  F.unread_presses |= held & ~F.buttons;
+  F.buttons = held;
   ++F.inputs;
 }
 
@@ -170,7 +173,7 @@ void machine_reset() {
   F.video_error[0] = 0;
   F.title[0] = 0;
   timer_start(&F.timer, backend_now(), 65536);
-  F.shift = F.buttons = 0;
+  F.shift = F.buttons = F.unread_presses = 0;
   F.px = F.py = 0;
   F.shadow = MOUSE_SHADOW{0, 0};
   F.inputs = 0;
@@ -314,7 +317,11 @@ uint16_t mach_mouse_buttons() {
   service();
   pure_read();
   if (!backend_has_mouse()) return 0;
-  return F.buttons;
+  // A press released before anyone read the buttons is not lost: this
+  // reading shows it down, the next one up.
+  uint16_t seen = F.buttons | F.unread_presses;
+  F.unread_presses = 0;
+  return seen;
 }
 
 void mach_mouse_motion(int16_t* dx, int16_t* dy) {
