@@ -3,6 +3,11 @@
 
 #include <cstdint>
 
+// Letter case as DOS and the interface see it: only "a" to "z" and "A" to
+// "Z" change; every other byte stays as it is.
+inline int upper_case(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+inline int lower_case(int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+
 struct VIDEO_FORM {
   int16_t x, y;
   uint16_t w, h;

@@ -15,6 +15,9 @@
 // when no display can be opened. Mode 3 closes it again.
 bool mach_set_video_mode(int mode);
 int mach_get_video_mode();
+// Why the last attempt to set mode 13h failed (for example the window
+// system's "Could not open display ..."); empty when it did not fail.
+const char* mach_video_error();
 
 // ---- Video memory: 64000 bytes, row 0 first (segment A000h) ----
 uint8_t* mach_video_memory();

@@ -23,6 +23,7 @@ struct STATE {
   size_t next_event = 0;
   uint64_t now = 0;
   int mode = 3;
+  const char* video_error = "";
   fbm::TIMER_BASE timer{0, 0, 65536};
   // Input.
   uint16_t shift = 0;
@@ -221,7 +222,11 @@ bool mach_set_video_mode(int mode) {
   bool keep = (mode & 0x80) != 0;  // bit 7 asks the BIOS not to clear memory
   mode &= 0x7F;
   if (mode == 0x13) {
-    if (s.script.no_display) return false;
+    s.video_error = "";
+    if (s.script.no_display) {
+      s.video_error = "no display: the machine was started without one";
+      return false;
+    }
     s.mode = 0x13;
     if (!keep) std::memset(fbm::video_memory, 0, sizeof fbm::video_memory);
     s.shown_valid = false;
@@ -240,6 +245,8 @@ int mach_get_video_mode() {
   pure_read(s);
   return s.mode;
 }
+
+const char* mach_video_error() { return ready().video_error; }
 
 uint8_t* mach_video_memory() {
   ready();

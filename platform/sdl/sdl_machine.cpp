@@ -26,6 +26,7 @@ struct STATE {
   bool started = false;
   std::chrono::steady_clock::time_point t0;
   int mode = 3;
+  char video_error[256] = "";
   fbm::TIMER_BASE timer{0, 0, 65536};
   // Window.
   bool video_up = false;
@@ -173,6 +174,24 @@ void close_window() {
   S.video_up = false;
 }
 
+// Why no display could be had, in the user's terms: the display named in
+// the environment, and what SDL said.
+void no_display_reason(const char* sdl_error) {
+  const char* x = SDL_getenv("DISPLAY");
+  const char* wl = SDL_getenv("WAYLAND_DISPLAY");
+  char what[160];
+  if (x && *x)
+    std::snprintf(what, sizeof what, "Could not open display \"%s\"", x);
+  else if (wl && *wl)
+    std::snprintf(what, sizeof what, "Could not connect to the Wayland display \"%s\"", wl);
+  else
+    std::snprintf(what, sizeof what, "No display: DISPLAY and WAYLAND_DISPLAY are not set");
+  if (sdl_error && *sdl_error)
+    std::snprintf(S.video_error, sizeof S.video_error, "%s (%s)", what, sdl_error);
+  else
+    std::snprintf(S.video_error, sizeof S.video_error, "%s", what);
+}
+
 bool open_window() {
   if (S.window) return true;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -180,7 +199,10 @@ bool open_window() {
   // With no desktop session only the console's own display can be there.
   if (!SDL_getenv("SDL_VIDEODRIVER") && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY"))
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "KMSDRM");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    no_display_reason(SDL_GetError());
+    return false;
+  }
   S.video_up = true;
   // Without a display SDL falls back to drivers that draw nowhere; a window
   // nobody can see is no display (unless asked for by name).
@@ -188,6 +210,7 @@ bool open_window() {
   if (!SDL_getenv("SDL_VIDEODRIVER") && driver &&
       (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
        std::strcmp(driver, "evdev") == 0)) {
+    no_display_reason("");
     close_window();
     return false;
   }
@@ -209,6 +232,7 @@ bool open_window() {
   if (S.renderer)
     S.frame = SDL_CreateTexture(S.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 200);
   if (!S.frame) {
+    std::snprintf(S.video_error, sizeof S.video_error, "%s", SDL_GetError());
     close_window();
     return false;
   }
@@ -416,6 +440,7 @@ bool mach_set_video_mode(int mode) {
   bool keep = (mode & 0x80) != 0;  // bit 7 asks the BIOS not to clear memory
   mode &= 0x7F;
   if (mode == 0x13) {
+    S.video_error[0] = 0;
     if (!open_window()) return false;
     S.mode = 0x13;
     if (!keep) std::memset(fbm::video_memory, 0, sizeof fbm::video_memory);
@@ -434,6 +459,8 @@ int mach_get_video_mode() {
   service();
   return S.mode;
 }
+
+const char* mach_video_error() { return S.video_error; }
 
 uint8_t* mach_video_memory() { return fbm::video_memory; }
 

@@ -133,7 +133,7 @@ TEST(RunUnderAHook, EveryEndReturnsItsStatusAndLetsEverythingGo) {
     testing::internal::GetCapturedStderr();
     std::string what = c.args[0];
     EXPECT_EQ(status, c.status) << what;
-    EXPECT_EQ(fli_file, 0) << what << ": the output file is closed";
+    EXPECT_EQ(fli_writer_state().fli_file, 0) << what << ": the output file is closed";
     EXPECT_EQ(table.ct, nullptr) << what;
     EXPECT_EQ(scrbuf, nullptr) << what;
     if (c.output) {

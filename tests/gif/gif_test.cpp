@@ -344,7 +344,11 @@ TEST_P(GifCodeSize, OutsideTwoToNineIsRefused) {
   EXPECT_EQ(alerts, failure(p, true));
 }
 
-INSTANTIATE_TEST_SUITE_P(Bad, GifCodeSize, ::testing::Values(0, 1, 10, 12, 255));
+std::string code_size_name(const ::testing::TestParamInfo<int>& info) {
+  return "CodeSize" + std::to_string(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bad, GifCodeSize, ::testing::Values(0, 1, 10, 12, 255), code_size_name);
 
 TEST_F(GifLoad, NoMemoryForTheTablesSaysSoOnce) {
   Picture pic = make_picture(4);
@@ -452,9 +456,14 @@ TEST_P(Blend, FillsBlendsOfEveryPairAndNoMore) {
   EXPECT_EQ(0, std::memcmp(map, orig, size_t(c.n) * 3));
 }
 
+std::string blend_name(const ::testing::TestParamInfo<BlendCase>& info) {
+  return std::to_string(info.param.n) + "Colours";
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, Blend,
                          ::testing::Values(BlendCase{2, 128, 128}, BlendCase{4, 42, 249},
-                                           BlendCase{8, 9, 231}, BlendCase{16, 2, 135}));
+                                           BlendCase{8, 9, 231}, BlendCase{16, 2, 135}),
+                         blend_name);
 
 TEST(BlendLarge, TablesAbove16AreLeftAlone) {
   uint8_t map[768];

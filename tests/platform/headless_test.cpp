@@ -203,6 +203,20 @@ TEST_F(Headless, NoMouseMeansNoButtonsAndNoMotion) {
   EXPECT_EQ(mach_mouse_buttons(), 0);
 }
 
+TEST_F(Headless, AFailedModeSetSaysWhyAndASuccessfulOneClearsTheReason) {
+  EXPECT_STREQ(mach_video_error(), "");
+  HL_SCRIPT s;
+  s.no_display = true;
+  hl_reset(s);
+  EXPECT_FALSE(mach_set_video_mode(0x13));
+  EXPECT_EQ(mach_get_video_mode(), 3);
+  EXPECT_NE(std::string(mach_video_error()), "");
+  EXPECT_TRUE(mach_set_video_mode(3)) << "text mode needs no display";
+  hl_reset(HL_SCRIPT());
+  EXPECT_TRUE(mach_set_video_mode(0x13));
+  EXPECT_STREQ(mach_video_error(), "");
+}
+
 TEST_F(Headless, CalendarFollowsTheVirtualClock) {
   int h0, m0, s0, c0, h1, m1, s1, c1;
   mach_time_of_day(&h0, &m0, &s0, &c0);

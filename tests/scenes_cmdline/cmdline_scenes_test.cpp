@@ -228,6 +228,7 @@ class CommandLine : public ::testing::Test {
 
 // The name on disk and the name typed may differ in letter case.
 struct CaseNames {
+  const char* what;
   const char* on_disk;
   const char* typed;
 };
@@ -258,13 +259,13 @@ TEST_P(AnimationNames, LoopsThroughTheRingFrameUntilAKey) {
 }
 
 const CaseNames kCaseNames[] = {
-    {"movie.fli", "movie.fli"},
-    {"MOVIE.FLI", "movie.fli"},
-    {"movie.fli", "Movie.Fli"},
+    {"TypedAsOnDisk", "movie.fli", "movie.fli"},
+    {"CapitalsOnDisk", "MOVIE.FLI", "movie.fli"},
+    {"MixedCaseTyped", "movie.fli", "Movie.Fli"},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, AnimationNames, ::testing::ValuesIn(kCaseNames),
                          [](const ::testing::TestParamInfo<CaseNames>& i) {
-                           return std::to_string(i.index);
+                           return std::string(i.param.what);
                          });
 
 TEST_F(CommandLine, AnimationEndsAtTheRightButton) {
