@@ -196,6 +196,18 @@ bool next_entry(FILE* list, bool whole_lines, std::string* entry) {
   }
 }
 
+// Creating the output truncates whatever file its name leads to: when that
+// is the list or a drawing the run is to read, say so and create nothing.
+// The names are compared by the files they lead to, not by their texts.
+bool output_is(const std::string& flicat, const std::string& file, const char* what) {
+  if (!dosfs_same_file(flicat.c_str(), file.c_str())) return false;
+  complainf("Cannot create FLI file: %s\n", flicat.c_str());
+  std::fflush(stdout);
+  std::fprintf(stderr, "It is the same file as %s %s, which would be lost.\n", what, file.c_str());
+  std::fflush(stderr);
+  return true;
+}
+
 // Appends the frame in vf; false (after the message) when it could not be.
 bool save_frame() {
   // With -v the frame just drawn reaches the window before the next begins.
@@ -310,6 +322,18 @@ int convert(int argc, char** argv) {
     return 255;
   }
 
+  // The output's name as it will be created.
+  std::string flicat = flifile;
+  if (!holds_dot(flicat)) flicat += ".fli";
+  // A refused run leaves the folder as it found it: the one-line list made
+  // for it goes again.
+  auto refuse = [&]() {
+    close_list();
+    if (made_temp) dosfs_remove(kTempScript);
+    return 255;
+  };
+  if (output_is(flicat, rndf, made_temp ? "the list made for the input," : "the list")) return refuse();
+
   tmap = 256;
   table.ct = static_cast<uint8_t*>(alloc(768));
   std::memcpy(table.ct, zvcmap, 768);
@@ -321,12 +345,9 @@ int convert(int argc, char** argv) {
     scrbuf = static_cast<uint8_t*>(alloc(64000));
   }
 
-  std::string flicat;
   std::string name;
   for (int pass = 0; pass < 2; pass++) {
     if (pass == 1) {
-      flicat = flifile;
-      if (!holds_dot(flicat)) flicat += ".fli";
       if (!create_fli(flicat.c_str(), speed)) {
         run_text_mode();
         complainf("Cannot create FLI file: %s\n", flicat.c_str());
@@ -354,13 +375,17 @@ int convert(int argc, char** argv) {
       // Only a slide can be a library entry: any other kind of drawing is
       // looked for under its own name, parentheses and all.
       bool slide = name.compare(first_dot(name), std::string::npos, ".SLD") == 0;
-      if (!can_open(slide ? container_of(name) : name)) {
+      std::string file = slide ? container_of(name) : name;
+      if (!can_open(file)) {
         if (pass == 1 && !usevga) {
           std::string shown = cut_at_dot(name);
           if (!shown.empty()) sayf(">>[%s] File not found, skipping...\n", shown.c_str());
         }
         continue;
       }
+      // Pass 0 reads every drawing before the output is created.
+      if (pass == 0 && output_is(flicat, file, file == name ? "the drawing" : "the slide library"))
+        return refuse();
 
       if (slide) {
         fcount++;

@@ -37,6 +37,9 @@ FILE* dosfs_fopen(const char* dosname, const char* mode);
 
 bool dosfs_exists(const char* dosname);
 bool dosfs_remove(const char* dosname);
+// True when both names lead to one existing file, whatever letter case,
+// path, drive form or link each takes to get there (one device and inode).
+bool dosfs_same_file(const char* a, const char* b);
 
 // The last component of a name, after the last "/" or "\" (and after a
 // drive letter): the part that DOS rules about "." look at.
