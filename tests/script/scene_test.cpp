@@ -71,17 +71,13 @@ std::vector<std::string> seq(std::initializer_list<const char*> l) {
 class ScriptScene : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("script_scene_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = scratch_.path;
     write_fli(path("A.FLI"), {1, 2, 3}, 2);
     write_fli(path("B.FLI"), {4, 5}, 2);
     write_gif(path("P.GIF"), 200);
     hl.time_limit_us = 30ull * 1000000;
     hl.max_captures = 4000;
   }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string path(const char* name) const { return (dir_ / name).string(); }
   HL_RESULT run(const std::string& script_text) {
     std::ofstream(path("SHOW.SCR"), std::ios::binary) << script_text;
@@ -100,6 +96,7 @@ class ScriptScene : public ::testing::Test {
     return r.final_frame.us;
   }
 
+  SCRATCH_DIR scratch_{"script_scene"};
   fs::path dir_;
   HL_SCRIPT hl;
 };
