@@ -3,6 +3,7 @@
 // and "LINK" by handing the next name back to run_script.
 #include "player/script/script.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -500,12 +501,16 @@ restart:
 
 int run_script(char* name) {
   int saved_exit = exit_to_dos;
-  char local[SCRIPT_NAME_MAX + 1];
-  std::snprintf(local, sizeof local, "%s", name);
+  // The checking pass works on a copy, as long as the name given (a path
+  // from the file requester can be long) and never shorter than a linked
+  // name needs.
+  const size_t length = std::strlen(name);
+  std::vector<char> local(std::max(length, size_t(SCRIPT_NAME_MAX)) + 1, 0);
+  std::memcpy(local.data(), name, length + 1);
 
   check_only = 1;
   link_chain.clear();
-  while (run_script_file(local)) {
+  while (run_script_file(local.data())) {
   }
   link_chain.clear();
   link_chain.shrink_to_fit();
