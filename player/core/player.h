@@ -6,11 +6,14 @@
 #include "lib/fli.h"
 #include "lib/misc.h"
 #include "player/core/screen.h"
+#include "player/ui/requester.h"
 
 extern const uint8_t fixed_colours_low[15 * 3];
 extern const uint8_t fixed_colours_high[8 * 3];
 
-extern char current_name[81];
+// Holds any path the file requester returns.
+enum { CURRENT_NAME_SIZE = REQ_PATH_SIZE };
+extern char current_name[CURRENT_NAME_SIZE];
 extern int anim_open;
 extern int anim_handle;
 extern int picture_loaded;
