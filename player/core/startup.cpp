@@ -67,7 +67,7 @@ static STARTUP_PALETTE_INIT startup_palette_init(startup_palette);
 VIDEO_FORM display_form = {0, 0, 320, 200, 320, mach_video_memory(), startup_palette, 0};
 VIDEO_FORM back_form = {0, 0, 320, 200, 320, nullptr, back_cmap, 0};
 
-char current_name[81] = "";
+char current_name[CURRENT_NAME_SIZE] = "";
 int anim_open = 0;
 int anim_handle = 0;
 int picture_loaded = 0;
