@@ -11,7 +11,8 @@
 extern const uint8_t fixed_colours_low[15 * 3];
 extern const uint8_t fixed_colours_high[8 * 3];
 
-// Holds any path the file requester returns.
+// The animation, picture or script last chosen: room for any path the
+// file requester returns; empty after clear_player.
 enum { CURRENT_NAME_SIZE = REQ_PATH_SIZE };
 extern char current_name[CURRENT_NAME_SIZE];
 extern int anim_open;
@@ -41,6 +42,10 @@ void show_about();
 void cmd_load_animation();
 void cmd_load_picture();
 void cmd_load_script();
+// What loading an animation from the menu does once the name is chosen:
+// the screen cleared, the file opened with frame 1 shown, the sliders set
+// for it. 0 when it cannot be opened (its reader has said why).
+int load_animation(const char* name);
 extern const char* const mouse_note[];
 
 // Test hook: called each time the main loop is about to wait for input.
