@@ -41,6 +41,8 @@ bool dosfs_remove(const char* dosname);
 // The last component of a name, after the last "/" or "\" (and after a
 // drive letter): the part that DOS rules about "." look at.
 const char* dosfs_last_component(const char* name);
+// The first "." of the last component, or null when it holds none.
+const char* dosfs_first_dot(const char* name);
 
 // Current drive and directory. The drive is always C: (2, counting A: as 0).
 int dosfs_get_drive();

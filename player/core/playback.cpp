@@ -47,9 +47,7 @@ bool ends_with(const char* name, const char* suffix) {
   size_t n = std::strlen(name), m = std::strlen(suffix);
   if (n < m) return false;
   for (size_t i = 0; i < m; i++) {
-    char c = name[n - m + i];
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    if (c != suffix[i]) return false;
+    if (upper_case(uint8_t(name[n - m + i])) != uint8_t(suffix[i])) return false;
   }
   return true;
 }

@@ -186,9 +186,7 @@ int closest_colour(const uint8_t* rgb, const uint8_t* cmap, int count) {
 void draw_text(char* text, int x, int y, int fg, BLITTER blitter, int bg) {
   // The interface shows everything in capitals, and leaves the caller's
   // text that way.
-  for (char* c = text; *c; c++) {
-    if (*c >= 'a' && *c <= 'z') *c = char(*c - 32);
-  }
+  for (char* c = text; *c; c++) *c = char(upper_case(uint8_t(*c)));
   uint8_t* screen = display_form.p;
   for (const char* c = text; *c; c++, x += 6) {
     int code = uint8_t(*c);
