@@ -12,6 +12,7 @@
 #include "platform/machine.h"
 #include "player/core/input.h"
 #include "player/core/playback.h"
+#include "player/core/title.h"
 #include "player/core/player.h"
 #include "player/script/script.h"
 #include "player/ui/alerts.h"
@@ -95,6 +96,7 @@ void clear_player() {
   fli_header.speed = 0;
   speed_slider_max = 0;  // no animation: "+" cannot raise the speed
   current_name[0] = 0;
+  show_title(nullptr);
 }
 
 int init_system() {
@@ -162,6 +164,7 @@ int play_command_line(int argc, char** argv) {
   exit_to_dos = 1;
   std::vector<char> name(std::max<size_t>(86, std::strlen(argv[1]) + 1), 0);
   std::memcpy(name.data(), argv[1], std::strlen(argv[1]) + 1);
+  show_title(name.data());
   run_script(name.data());
   if (exit_to_dos) return 0;
 
