@@ -8,9 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include <unistd.h>
-
 #include "tests/ui/player_machine.h"
+#include "tests/support/scratch.h"
 #include "platform/dosfs.h"
 
 namespace {
@@ -125,9 +124,8 @@ class RestoreSystem : public ::testing::TestWithParam<Elsewhere> {};
 
 TEST_P(RestoreSystem, GivesBackModeTimerAndDirectory) {
   fresh(HL_SCRIPT{});
-  const std::filesystem::path scratch =
-      std::filesystem::temp_directory_path() /
-      ("restore_system_" + std::to_string(::getpid()) + "_" + GetParam().label);
+  SCRATCH_DIR scratch_dir("restore_system");
+  const std::filesystem::path& scratch = scratch_dir.path;
   std::string target = "\\";
   if (GetParam().below_temp) {
     std::filesystem::create_directories(scratch / GetParam().below_temp);
@@ -146,7 +144,6 @@ TEST_P(RestoreSystem, GivesBackModeTimerAndDirectory) {
   hl_advance_us(1000000);
   EXPECT_NEAR(double(clock_ticks() - t), 18.2, 1.0);
   std::filesystem::current_path(cwd);
-  std::filesystem::remove_all(scratch);
 }
 
 INSTANTIATE_TEST_SUITE_P(From, RestoreSystem,
