@@ -14,6 +14,7 @@
 #include "player/core/input.h"
 #include "player/core/panel.h"
 #include "player/core/playback.h"
+#include "player/core/title.h"
 #include "player/core/player.h"
 #include "player/script/script.h"
 #include "player/ui/alerts.h"
@@ -121,6 +122,7 @@ void clear_player() {
   speed_slider_max = 0;  // no animation: "+" cannot raise the speed
   frame_slider_max = 0;
   current_name[0] = 0;
+  show_title(nullptr);
 }
 
 int init_system() {
@@ -189,6 +191,7 @@ int play_command_line(int argc, char** argv) {
   exit_to_dos = 1;
   std::vector<char> name(std::max<size_t>(86, std::strlen(argv[1]) + 1), 0);
   std::memcpy(name.data(), argv[1], std::strlen(argv[1]) + 1);
+  show_title(name.data());
   run_script(name.data());
   if (exit_to_dos) return 0;
 
