@@ -358,6 +358,8 @@ int convert(int argc, char** argv) {
       if (usevga && dos_get_vmode() != 0x13) {
         say("\nNot a VGA/MCGA, do not use the -V option.");
         say("\n");
+        // The hardware is seldom to blame: say why the window would not open.
+        if (*mach_video_error()) complainf("celbuild: %s\n", mach_video_error());
         dos_set_vmode(ivmode);
         // Nothing was converted: a failure, whatever the message's tone.
         return 255;
