@@ -32,6 +32,9 @@ struct STATE {
   // Waiting.
   int empty_key_polls = 0;
   uint32_t spin = 0;
+  // The time of the last pump: nothing new can fall due before the clock
+  // moves or the divisor changes, so a pump at the same moment does nothing.
+  uint64_t pumped_at = UINT64_MAX;
   // Leaving.
   void (*quit_handler)() = nullptr;
   bool quit_requested = false;
@@ -136,7 +139,7 @@ void fill_capture(const STATE& s, HL_WHY why, HL_CAPTURE* c) {
 }
 
 void take_capture(STATE& s, HL_WHY why) {
-  if (s.mode != 0x13) return;
+  if (s.mode != 0x13 || s.script.no_captures) return;
   std::memcpy(s.shown.get(), fbm::video_memory, 64000);
   s.shown_valid = true;
   fbm::dac_changed = false;
@@ -157,7 +160,7 @@ void take_capture(STATE& s, HL_WHY why) {
 }
 
 bool frame_changed(const STATE& s) {
-  if (s.mode != 0x13) return false;
+  if (s.mode != 0x13 || s.script.no_captures) return false;
   if (fbm::dac_changed || !s.shown_valid) return true;
   return std::memcmp(s.shown.get(), fbm::video_memory, 64000) != 0;
 }
@@ -175,6 +178,8 @@ void capture_if_changed(STATE& s, HL_WHY why) {
 // Delivers due events, applies the time limit and calls the quit handler.
 void pump() {
   STATE& s = ready();
+  if (s.now == s.pumped_at && (!s.quit_requested || s.quit_delivered)) return;
+  s.pumped_at = s.now;
   while (s.next_event < s.script.events.size() && event_due(s, s.script.events[s.next_event])) {
     deliver(s, s.script.events[s.next_event]);
     ++s.next_event;
@@ -367,6 +372,7 @@ void mach_set_timer_divisor(uint32_t divisor) {
   pump();
   activity(s);
   fbm::timer_set_divisor(&s.timer, s.now, divisor);
+  s.pumped_at = UINT64_MAX;
 }
 
 uint32_t mach_timer_ticks() {
@@ -473,9 +479,10 @@ void hl_reset(const HL_SCRIPT& script) {
   STATE& s = st();
   FILE* stream = s.capture_stream;
   bool child = s.child;
+  std::unique_ptr<uint8_t[]> shown = std::move(s.shown);
   s = STATE();
   s.configured = true;
-  s.shown.reset(new uint8_t[64000]);
+  s.shown = shown ? std::move(shown) : std::unique_ptr<uint8_t[]>(new uint8_t[64000]);
   s.script = script;
   s.capture_stream = stream;
   s.child = child;
