@@ -633,6 +633,14 @@ bool dosfs_remove(const char* dosname) {
   return ::unlink(p.c_str()) == 0;
 }
 
+bool dosfs_same_file(const char* a, const char* b) {
+  std::string pa, pb;
+  if (!dosfs_resolve(a, &pa) || !dosfs_resolve(b, &pb)) return false;
+  struct stat sa, sb;
+  if (::stat(pa.c_str(), &sa) != 0 || ::stat(pb.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 const char* dosfs_last_component(const char* name) {
   const char* last = name;
   if (name[0] && name[1] == ':') last = name + 2;
@@ -645,13 +653,21 @@ int dosfs_get_drive() { return 2; }
 
 bool dosfs_set_drive(int drive) { return drive == 2; }
 
-std::string dosfs_get_dir() {
+bool dosfs_read_dir(std::string* dir) {
   char buf[4096];
-  if (!::getcwd(buf, sizeof buf)) return std::string();
+  dir->clear();
+  if (!::getcwd(buf, sizeof buf) || buf[0] != '/') return false;
   std::string s(buf);
   while (!s.empty() && s[0] == '/') s.erase(0, 1);
   for (char& c : s)
     if (c == '/') c = '\\';
+  *dir = s;
+  return true;
+}
+
+std::string dosfs_get_dir() {
+  std::string s;
+  dosfs_read_dir(&s);
   return s;
 }
 

@@ -37,6 +37,9 @@ FILE* dosfs_fopen(const char* dosname, const char* mode);
 
 bool dosfs_exists(const char* dosname);
 bool dosfs_remove(const char* dosname);
+// True when both names lead to one existing file, whatever letter case,
+// path, drive form or link each takes to get there (one device and inode).
+bool dosfs_same_file(const char* a, const char* b);
 
 // The last component of a name, after the last "/" or "\" (and after a
 // drive letter): the part that DOS rules about "." look at.
@@ -48,6 +51,9 @@ bool dosfs_set_drive(int drive);
 // The current directory of C: in DOS form without drive and leading "\":
 // "HOME\ME" for /home/me (letters as on the disk, separators "\").
 std::string dosfs_get_dir();
+// The same, false when the host cannot tell (the directory was removed, or
+// its name is too long to read): "" alone is the root.
+bool dosfs_read_dir(std::string* dir);
 bool dosfs_set_dir(const char* dosdir);
 
 // Find first / find next over a pattern with "*" and "?" (matched ignoring

@@ -23,9 +23,6 @@ int ctrl_down = 0;
 int16_t key_char = 0;
 int picture_pausing = 0;
 
-int16_t frame_slider_value = 0;
-int16_t speed_slider_min = 0;
-int16_t speed_slider_max = 120;
 
 namespace {
 

@@ -19,9 +19,10 @@ struct MENU_NODE {
   uint8_t disabled;
 };
 
-extern MENU_NODE* menu_root;  // the bar; null: no menu bar
-extern int interface_depth;
-extern int8_t chosen_menu, chosen_item;
+extern MENU_NODE*& menu_root;  // the bar; null: no menu bar
+extern int& interface_depth;
+extern int8_t& chosen_menu;
+extern int8_t& chosen_item;
 
 void interface_on();
 void interface_off();

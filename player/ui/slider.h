@@ -19,13 +19,17 @@ struct SLIDER_KNOB {
   char text[16];           // the number shown
 };
 
-extern int slider_past_max;  // a step up was asked at max
-extern int slider_past_min;  // a step down was asked at min
+extern int& slider_past_max;  // a step up was asked at max
+extern int& slider_past_min;  // a step down was asked at min
 extern const ICON slider_left_arrow, slider_right_arrow;
 
+// a x b / c with an unsigned 32-bit product.
+uint32_t scale(uint32_t a, uint32_t b, uint32_t c);
 SLIDER_KNOB slider_layout(const GADGET* g);
 void draw_slider(GADGET* g);
 void work_slider(GADGET* g);
+// One step of the slider's value, knob redrawn; at the end of the range the
+// value stays and the matching past flag is set.
 void slider_step_down(GADGET* g);
 void slider_step_up(GADGET* g);
 

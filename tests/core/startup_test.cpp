@@ -8,9 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include <unistd.h>
-
 #include "tests/ui/player_machine.h"
+#include "tests/support/scratch.h"
 #include "platform/dosfs.h"
 
 namespace {
@@ -71,6 +70,16 @@ TEST(InitSystem, TakesOverTheMachineAndChoosesColoursForTheLoadedPalette) {
   restore_system();
 }
 
+TEST(InitSystem, TheTickCounterStartsAtZeroWhenTheTimerIsTakenOver) {
+  fresh(HL_SCRIPT{});
+  hl_advance_us(3000000);  // 54 ticks at the BIOS rate before the player starts
+  ASSERT_EQ(init_system(), 1);
+  EXPECT_EQ(clock_ticks(), 0u);
+  hl_advance_us(1000000);
+  EXPECT_EQ(clock_ticks(), 70u) << "1193182 / 16962 ticks a second, counted from 0";
+  restore_system();
+}
+
 TEST(InitSystem, InterfaceColoursForcedAfterThePaletteIsLoaded) {
   // On a palette with no greys the forced interface colours must survive:
   // they are loaded after the palette, not overwritten by it.
@@ -115,9 +124,8 @@ class RestoreSystem : public ::testing::TestWithParam<Elsewhere> {};
 
 TEST_P(RestoreSystem, GivesBackModeTimerAndDirectory) {
   fresh(HL_SCRIPT{});
-  const std::filesystem::path scratch =
-      std::filesystem::temp_directory_path() /
-      ("restore_system_" + std::to_string(::getpid()) + "_" + GetParam().label);
+  SCRATCH_DIR scratch_dir("restore_system");
+  const std::filesystem::path& scratch = scratch_dir.path;
   std::string target = "\\";
   if (GetParam().below_temp) {
     std::filesystem::create_directories(scratch / GetParam().below_temp);
@@ -136,7 +144,6 @@ TEST_P(RestoreSystem, GivesBackModeTimerAndDirectory) {
   hl_advance_us(1000000);
   EXPECT_NEAR(double(clock_ticks() - t), 18.2, 1.0);
   std::filesystem::current_path(cwd);
-  std::filesystem::remove_all(scratch);
 }
 
 INSTANTIATE_TEST_SUITE_P(From, RestoreSystem,

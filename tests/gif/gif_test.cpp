@@ -14,6 +14,7 @@
 #include "player/core/gif.h"
 #include "player/core/player.h"
 #include "tests/support/run.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -164,9 +165,7 @@ class GifLoad : public ::testing::Test {
     saved_line_ = gif_error_line;
     gif_error_line = on_error_line;
     alerts.clear();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("gif_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::create_directories(dir_);
+    dir_ = scratch_.path;
     // The loader draws on the screen itself: display memory and the
     // display form's colour map.
     display_form.p = mach_video_memory();
@@ -179,17 +178,21 @@ class GifLoad : public ::testing::Test {
     lib_alerts = saved_;
     gif_error_line = saved_line_;
     lib_fail_alloc_after = -1;
-    std::filesystem::remove_all(dir_);
   }
   std::string path(const char* name) const { return (dir_ / name).string(); }
   Bytes screen() const { return Bytes(form_.p, form_.p + 64000); }
   Bytes cmap() const { return Bytes(form_.cmap, form_.cmap + 768); }
+  // The alerts of a failed load. The error line is at most 50 characters:
+  // a longer name keeps its last characters behind "...".
   std::string failure(const std::string& p, bool truncated) const {
-    return (truncated ? "truncated:" + p + ";" : std::string()) + "Error loading file " + p + ";";
+    std::string line = "Error loading file " + p;
+    if (line.size() > 50) line = "Error loading file ..." + p.substr(p.size() - (50 - 22));
+    return (truncated ? "truncated:" + p + ";" : std::string()) + line + ";";
   }
 
   LIB_ALERTS saved_;
   void (*saved_line_)(const char*);
+  SCRATCH_DIR scratch_{"gif"};
   std::filesystem::path dir_;
   VIDEO_FORM form_;
   Bytes old_cmap_;
@@ -344,7 +347,11 @@ TEST_P(GifCodeSize, OutsideTwoToNineIsRefused) {
   EXPECT_EQ(alerts, failure(p, true));
 }
 
-INSTANTIATE_TEST_SUITE_P(Bad, GifCodeSize, ::testing::Values(0, 1, 10, 12, 255));
+std::string code_size_name(const ::testing::TestParamInfo<int>& info) {
+  return "CodeSize" + std::to_string(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bad, GifCodeSize, ::testing::Values(0, 1, 10, 12, 255), code_size_name);
 
 TEST_F(GifLoad, NoMemoryForTheTablesSaysSoOnce) {
   Picture pic = make_picture(4);
@@ -452,9 +459,14 @@ TEST_P(Blend, FillsBlendsOfEveryPairAndNoMore) {
   EXPECT_EQ(0, std::memcmp(map, orig, size_t(c.n) * 3));
 }
 
+std::string blend_name(const ::testing::TestParamInfo<BlendCase>& info) {
+  return std::to_string(info.param.n) + "Colours";
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, Blend,
                          ::testing::Values(BlendCase{2, 128, 128}, BlendCase{4, 42, 249},
-                                           BlendCase{8, 9, 231}, BlendCase{16, 2, 135}));
+                                           BlendCase{8, 9, 231}, BlendCase{16, 2, 135}),
+                         blend_name);
 
 TEST(BlendLarge, TablesAbove16AreLeftAlone) {
   uint8_t map[768];

@@ -17,6 +17,7 @@
 #include "player/ui/alerts.h"
 #include "tests/support/fli_bytes.h"
 #include "tests/support/run.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -95,13 +96,7 @@ std::vector<int> values_of(const std::vector<Shown>& s) {
 
 class PlaybackScenes : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("scenes_playback_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void SetUp() override { dir_ = scratch_.path; }
 
   // Runs one timed item of MOVIE.FLI (three frames, file speed 5 unless
   // written otherwise) with the script of events.
@@ -119,6 +114,7 @@ class PlaybackScenes : public ::testing::Test {
   void movie(int speed, std::vector<uint8_t> values = {1, 2, 3}) {
     write_fli((dir_ / "MOVIE.FLI").string(), speed, values, test_palette());
   }
+  SCRATCH_DIR scratch_{"scenes_playback"};
   std::filesystem::path dir_;
 };
 

@@ -13,6 +13,7 @@
 #include "player/core/player.h"
 #include "tests/support/fli_bytes.h"
 #include "tests/support/run.h"
+#include "tests/support/scratch.h"
 #include "tools/mksamples/mksamples.h"
 #include "tools/writers/gifwriter.h"
 
@@ -70,17 +71,13 @@ std::vector<std::string> seq(std::initializer_list<const char*> l) {
 class ScriptScene : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("script_scene_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = scratch_.path;
     write_fli(path("A.FLI"), {1, 2, 3}, 2);
     write_fli(path("B.FLI"), {4, 5}, 2);
     write_gif(path("P.GIF"), 200);
     hl.time_limit_us = 30ull * 1000000;
     hl.max_captures = 4000;
   }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string path(const char* name) const { return (dir_ / name).string(); }
   HL_RESULT run(const std::string& script_text) {
     std::ofstream(path("SHOW.SCR"), std::ios::binary) << script_text;
@@ -99,6 +96,7 @@ class ScriptScene : public ::testing::Test {
     return r.final_frame.us;
   }
 
+  SCRATCH_DIR scratch_{"script_scene"};
   fs::path dir_;
   HL_SCRIPT hl;
 };
@@ -136,6 +134,59 @@ TEST_F(ScriptScene, EscEndsALoopOfItemsThatNeverWait) {
     EXPECT_LT(last_us(r), ms * 1000 + 200000) << keys.size() << " keys";
   }
 }
+
+// Files that make the reader stop with its alert on every pass of an
+// endless show: an Esc that answers the alert ends the show, as an Esc
+// during an item would. Any other answer lets the show go on.
+Bytes damaged_item_bytes(int kind) {
+  Bytes good = solid_fli({1, 2}, 2, nullptr);
+  switch (kind) {
+    case 0: {  // some other file under an animation's name
+      std::string text = "This is a letter, not an animation.\n";
+      return Bytes(text.begin(), text.end());
+    }
+    case 1:  // the header alone, its frames missing
+      return Bytes(good.begin(), good.begin() + FLI_HEAD_SIZE);
+    default: {  // the first frame's magic spoilt
+      Bytes b = good;
+      b[FLI_HEAD_SIZE + 4] ^= 0xFF;
+      return b;
+    }
+  }
+}
+
+class DamagedLoop : public ::testing::TestWithParam<int> {};
+
+TEST_P(DamagedLoop, EscAnsweringTheReadersAlertEndsTheShow) {
+  SCRATCH_DIR scratch("script_scene");
+  const fs::path& dir = scratch.path;
+  ASSERT_TRUE(write_bytes(dir / "BAD.FLI", damaged_item_bytes(GetParam())));
+  write_text(dir / "SHOW.SCR", "BAD.FLI\nLOOP 999\n");
+
+  auto run = [&](uint16_t answer) {
+    HL_SCRIPT hl;
+    hl.time_limit_us = 20ull * 1000000;
+    hl.max_captures = 50;
+    hl_key(&hl, hl_ms(1000), answer);
+    HL_RESULT r;
+    EXPECT_TRUE(hl_run(reelvu_main, {"reelvu", "SHOW.SCR"}, hl, dir.c_str(), &r));
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0);
+    return r.have_final ? r.final_frame.us : UINT64_MAX;
+  };
+  // Esc: the program ends right after the answer.
+  EXPECT_LT(run(0x011B), 1500000u);
+  // Enter answers the alert only: the next pass shows it again, and the
+  // show runs until the window is closed at the time limit.
+  EXPECT_GE(run(0x1C0D), 20ull * 1000000);
+}
+
+std::string damaged_item_name(const ::testing::TestParamInfo<int>& info) {
+  static const char* const names[] = {"ForeignFile", "HeaderOnly", "BadFrameMagic"};
+  return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedLoop, ::testing::Values(0, 1, 2), damaged_item_name);
 
 TEST_F(ScriptScene, RightButtonEndsOnlyTheCurrentItem) {
   hl_buttons(&hl, hl_ms(700), 2);
