@@ -753,3 +753,9 @@ void dosfs_memory_clear() {
   for (MEM_HANDLE& h : memory.handles) h.file = nullptr;
   memory.only = false;
 }
+
+int dosfs_memory_open_handles() {
+  int n = 0;
+  for (const MEM_HANDLE& h : memory.handles) n += h.file != nullptr;
+  return n;
+}

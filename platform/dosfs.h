@@ -97,3 +97,6 @@ bool dosfs_memory_contents(const char* name, const uint8_t** data, size_t* size)
 // Forgets every memory file and closes the handles open on them; memory_only
 // goes off. Streams still open keep reading what they had.
 void dosfs_memory_clear();
+// Handles open on memory files (a program that forgets to close one is
+// seen here).
+int dosfs_memory_open_handles();

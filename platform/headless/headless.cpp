@@ -96,6 +96,7 @@ void fill_capture(const STATE& s, HL_WHY why, HL_CAPTURE* c) {
 }
 
 void take_capture(STATE& s, HL_WHY why) {
+  if (s.script.no_captures) return;
   fbm::frame_shown();
   if (s.kept >= s.script.max_captures) {
     ++s.dropped;
@@ -180,6 +181,8 @@ void backend_show(SHOW_WHY why) {
       break;  // a mode set is no frame of its own: the next wait shows it
   }
 }
+
+bool backend_wants_frames() { return !ready().script.no_captures; }
 
 bool backend_has_mouse() { return !ready().script.no_mouse; }
 
