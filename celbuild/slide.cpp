@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "celbuild/celbuild.h"
+#include "celbuild/run.h"
 #include "lib/peekpoke.h"
 #include "platform/dosfs.h"
 

@@ -1,6 +1,6 @@
 // Bytes in as a rendering replay file, through both passes of the reader
 // and the rasteriser, a frame out. The paths that end the program are
-// turned into a recorded status by rnd_exit_hook: the reader and the
+// turned into a recorded status by run_exit_hook: the reader and the
 // rasteriser then return early, and the harness cleans up after them.
 #include <cstdint>
 #include <cstdio>
@@ -36,7 +36,7 @@ const std::filesystem::path& work_dir() {
                 ("rnd_fuzz_" + std::to_string(rd()) + std::to_string(rd()));
     std::filesystem::create_directories(work_path);
     std::atexit(remove_work_dir);
-    rnd_exit_hook = record_exit;
+    run_exit_hook = record_exit;
     usevga = 0;
     return work_path;
   }();
@@ -55,13 +55,13 @@ void run_input(const uint8_t* data, size_t size) {
   scrbuf = static_cast<uint8_t*>(alloc(64000));
   std::memset(scrbuf, 0, 64000);
 
-  rnd_ended = -1;
+  run_ended = -1;
   rnd_begin("FUZZ.RND", 0);
   rnd_end();
-  if (rnd_ended < 0) {
+  if (run_ended < 0) {
     if (table.nshades > 256) compress_colors();
     rnd_begin("FUZZ.RND", 1);
-    if (rnd_ended < 0) {
+    if (run_ended < 0) {
       cmap = table.ct;
       rnd_draw();
     }
@@ -77,7 +77,7 @@ void run_input(const uint8_t* data, size_t size) {
   scrbuf = nullptr;
   alloc_free(table.ct);
   table.ct = nullptr;
-  rnd_ended = -1;
+  run_ended = -1;
 }
 
 }  // namespace

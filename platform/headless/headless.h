@@ -119,6 +119,8 @@ size_t hl_captures_dropped();
 void hl_advance_us(uint64_t us);
 // The pointer position the machine holds (the target of the mouse motion).
 void hl_pointer_position(int* x, int* y);
+// The window title the program set last (mach_set_title); empty when none.
+const std::string& hl_title();
 
 // Writes a capture as a 320 x 200 RGB PNG (level v shown as (v << 2) | (v >> 4)).
 bool hl_write_png(const HL_CAPTURE& c, const char* path);
@@ -134,6 +136,7 @@ struct HL_RESULT {
   bool have_final = false;
   HL_CAPTURE final_frame;  // video memory and DAC when the program ended
   int final_mode = 0;      // the video mode when it ended
+  std::string title;       // the window title it set last
   std::string out, err;    // its standard output and error stream
 };
 // Runs entry(argv.size(), argv) in a forked child with the script, in the

@@ -18,6 +18,10 @@ extern int timer_hooked;
 extern int break_hooked;
 extern int critical_error_hooked;
 
+// A new press of a button (bit 0 left, bit 1 right): down now, up at the
+// poll before.
+inline int new_press(unsigned bit) { return (mouse_buttons & bit) && !(mouse_prev_buttons & bit); }
+
 void hook_timer();
 void set_fast_timer();
 void unhook_timer();

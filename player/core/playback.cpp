@@ -23,9 +23,6 @@ int ctrl_down = 0;
 int16_t key_char = 0;
 int picture_pausing = 0;
 
-int16_t frame_slider_value = 0;
-int16_t speed_slider_min = 0;
-int16_t speed_slider_max = 120;
 
 namespace {
 
@@ -57,8 +54,6 @@ double seconds_since(double start) {
 // The clock has reached the deadline: the high halves compared as signed,
 // the low halves as unsigned, which is a signed 32-bit comparison.
 bool reached(uint32_t deadline) { return int32_t(clock_ticks()) >= int32_t(deadline); }
-
-bool right_pressed() { return (mouse_buttons & 2) && !(mouse_prev_buttons & 2); }
 
 void pause_for(double pause) {
   double start = calendar_seconds();
@@ -154,7 +149,7 @@ void play_fli(const char* name, VIDEO_FORM* form, int loops) {
 int wait_frame(uint32_t deadline) {
   for (;;) {
     read_buttons();
-    if (stop_enabled && right_pressed()) return 0;
+    if (stop_enabled && new_press(2)) return 0;
     read_key_state();
     if (key_hit) {
       key_char = int8_t(key_code & 0xFF);

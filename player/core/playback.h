@@ -19,8 +19,11 @@ extern int picture_pausing;       // keys end a picture's pause
 // The control panel's sliders as playback sees them: the frame slider's
 // value (0-based index of the frame shown) and the speed slider's range.
 extern int16_t frame_slider_value;
-extern int16_t speed_slider_min;
-extern int16_t speed_slider_max;
+extern int16_t& speed_slider_min;
+extern int16_t& speed_slider_max;
+// The frame slider's maximum as the loop keeps it: frames - 1 after an
+// animation was loaded from the menu, 0 after clear_player.
+extern int16_t frame_slider_max;
 
 int play_file(const char* name, int speed, int pause, int loops, int transition_in,
               int transition_out, int use_defaults);
@@ -39,3 +42,13 @@ void close_animation();
 void set_frame_number(int n);
 int next_frame(VIDEO_FORM* form, int update_display);
 void show_palette();
+
+// Stepping through the open animation from the keyboard and the control
+// panel. Indices are 0-based (the frame slider's values).
+void seek_frame(int from_index, int to_index);
+void prev_frame();
+void first_frame();
+void last_frame();
+void play_continuous();
+struct GADGET;
+void frame_slider_moved(GADGET* g);

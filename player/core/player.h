@@ -5,14 +5,15 @@
 
 #include "lib/fli.h"
 #include "lib/misc.h"
+#include "player/core/screen.h"
+#include "player/ui/requester.h"
 
-extern VIDEO_FORM display_form;  // the screen itself; cmap is startup_palette
-extern VIDEO_FORM back_form;     // 64000 bytes out of sight
-extern uint8_t startup_palette[768];
 extern const uint8_t fixed_colours_low[15 * 3];
 extern const uint8_t fixed_colours_high[8 * 3];
 
-extern char current_name[81];
+// Holds any path the file requester returns.
+enum { CURRENT_NAME_SIZE = REQ_PATH_SIZE };
+extern char current_name[CURRENT_NAME_SIZE];
 extern int anim_open;
 extern int anim_handle;
 extern int picture_loaded;
@@ -34,5 +35,15 @@ void restore_system();
 [[noreturn]] void exit_player();
 int play_command_line(int argc, char** argv);
 [[noreturn]] void player_loop();
+void key_command();
+void menu_command(int menu, int item);
+void show_about();
+void cmd_load_animation();
+void cmd_load_picture();
+void cmd_load_script();
+extern const char* const mouse_note[];
+
+// Test hook: called each time the main loop is about to wait for input.
+extern void (*player_loop_wait_hook)();
 void clear_player();
 void set_fixed_colours();

@@ -11,6 +11,7 @@
 #include "platform/dosfs.h"
 #include "platform/machine.h"
 #include "player/core/input.h"
+#include "player/core/panel.h"
 #include "player/core/playback.h"
 #include "player/core/player.h"
 #include "player/script/script.h"
@@ -55,10 +56,10 @@ struct STARTUP_PALETTE_INIT {
 
 uint8_t back_cmap[768];
 
+}  // namespace
+
 const char* const mouse_note[] = {"NOTE: Mouse driver not found--",
                                   "System will operate without mouse.", nullptr};
-
-}  // namespace
 
 uint8_t startup_palette[768];
 static STARTUP_PALETTE_INIT startup_palette_init(startup_palette);
@@ -66,7 +67,7 @@ static STARTUP_PALETTE_INIT startup_palette_init(startup_palette);
 VIDEO_FORM display_form = {0, 0, 320, 200, 320, mach_video_memory(), startup_palette, 0};
 VIDEO_FORM back_form = {0, 0, 320, 200, 320, nullptr, back_cmap, 0};
 
-char current_name[81] = "";
+char current_name[CURRENT_NAME_SIZE] = "";
 int anim_open = 0;
 int anim_handle = 0;
 int picture_loaded = 0;
@@ -94,6 +95,7 @@ void clear_player() {
   set_frame_number(1);
   fli_header.speed = 0;
   speed_slider_max = 0;  // no animation: "+" cannot raise the speed
+  frame_slider_max = 0;
   current_name[0] = 0;
 }
 
@@ -103,6 +105,7 @@ int init_system() {
   dos_set_vmode(0x13);
   if (dos_get_vmode() != 0x13) {
     std::fputs("Not a VGA/MCGA display, sorry\n", stdout);
+    if (*mach_video_error()) std::fprintf(stderr, "reelvu: %s\n", mach_video_error());
     return 0;
   }
 
@@ -118,6 +121,7 @@ int init_system() {
   set_fast_timer();
   timer_hooked = 1;
   hook_critical_error();
+  scan_drives();
   show_palette();
   find_ui_colours();
   hook_break();
@@ -170,19 +174,6 @@ int play_command_line(int argc, char** argv) {
   return 1;
 }
 
-void player_loop() {
-  clear_player();
-  for (;;) {
-    wait_input();
-    if (!key_hit) continue;
-    int c = key_code & 0xFF;
-    if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
-    if (c == 'q') {
-      if (yes_no_line("Exit player program?") == 1) exit_player();
-    }
-  }
-}
-
 namespace {
 
 // A closed window, SIGINT or SIGTERM: leave as the player's own quit does,
@@ -192,6 +183,7 @@ void quit_requested() { exit_player(); }
 }  // namespace
 
 int reelvu_main(int argc, char** argv) {
+  current_dialog = &control_panel;
   mach_on_quit(quit_requested);
   display_form.p = mach_video_memory();
   display_form.cmap = startup_palette;

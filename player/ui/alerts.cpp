@@ -9,9 +9,10 @@
 #include <cstring>
 
 #include "player/core/input.h"
-#include "player/core/player.h"
+#include "player/core/screen.h"
 #include "player/ui/cursor.h"
 #include "player/ui/draw.h"
+#include "player/ui/styles.h"
 
 int alert_refuse_memory = 0;
 void (*alert_escape_hook)() = nullptr;
@@ -54,20 +55,6 @@ void draw_word(const char* text, int length, int x, int y, int colour) {
   draw_text(buffer, x, y, colour, stencil_bits, 0);
 }
 
-// A one-pixel outline of W x H pixels without its corners, rounded by a dot
-// inside each corner.
-void rounded_frame(int x, int y, int W, int H, int colour) {
-  uint8_t* s = display_form.p;
-  hline(s, x + 2, y, W - 4, colour);
-  hline(s, x + 2, y + H - 1, W - 4, colour);
-  vline(s, x, y + 2, H - 4, colour);
-  vline(s, x + W - 1, y + 2, H - 4, colour);
-  put_dot(s, x + 1, y + 1, colour);
-  put_dot(s, x + 1, y + H - 2, colour);
-  put_dot(s, x + W - 2, y + 1, colour);
-  put_dot(s, x + W - 2, y + H - 2, colour);
-}
-
 bool open_box(const char* const* lines, ALERT_BOX* b) {
   find_ui_colours();
   int n = count_lines(lines);
@@ -84,14 +71,9 @@ bool open_box(const char* const* lines, ALERT_BOX* b) {
   b->x1 = b->x0 + b->width;
   b->y1 = b->y0 + b->height;
 
-  b->save = alert_refuse_memory
-                ? nullptr
-                : static_cast<uint8_t*>(std::malloc(size_t(b->width) * size_t(b->height)));
+  b->save = alert_refuse_memory ? nullptr : save_under(b->x0, b->y0, b->width, b->height);
   if (!b->save) return false;
   uint8_t* screen = display_form.p;
-  for (int r = 0; r < b->height; r++) {
-    std::memcpy(b->save + r * b->width, screen + (b->y0 + r) * 320 + b->x0, size_t(b->width));
-  }
 
   fill_box(screen, b->x0 + 1, b->y0 + 1, b->width - 1, b->height - 1, ui_colours[UI_GREY]);
   frame_box(ui_colours[UI_DARK], b->x0, b->y0, b->x1, b->y1);
@@ -103,17 +85,11 @@ bool open_box(const char* const* lines, ALERT_BOX* b) {
 }
 
 void close_box(ALERT_BOX* b) {
-  uint8_t* screen = display_form.p;
-  for (int r = 0; r < b->height; r++) {
-    std::memcpy(screen + (b->y0 + r) * 320 + b->x0, b->save + r * b->width, size_t(b->width));
-  }
-  std::free(b->save);
+  put_back(b->save, b->x0, b->y0, b->width, b->height);
   b->save = nullptr;
 }
 
 int button_row(const ALERT_BOX& b) { return b.y0 + 8 + 9 * b.lines + 10; }
-
-bool new_press(unsigned bit) { return (mouse_buttons & bit) && !(mouse_prev_buttons & bit); }
 
 bool inside(int left, int top, int w, int h) {
   return mouse_x >= left && mouse_x <= left + w && mouse_y >= top && mouse_y <= top + h;

@@ -7,10 +7,11 @@
 #include "player/ui/draw.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "lib/vga.h"
-#include "player/core/player.h"
+#include "player/core/screen.h"
 
 uint8_t ui_colours[5] = {0, 0, 0, 0, 0};
 const uint8_t ui_rgb[15] = {
@@ -209,4 +210,33 @@ void find_ui_colours() {
 
 void restore_ui_colours() {
   if (ui_colours_reserved) jset_colors(251, 5, display_form.cmap + 251 * 3);
+}
+
+void save_rect(uint8_t* buf, int x, int y, int w, int h) {
+  // Screen to buffer through the same clip as the blits: only the rows and
+  // columns that lie on the screen are read, the rest of buf stays as it is.
+  int sx = x, sy = y, bx = 0, by = 0, cw = w, ch = h;
+  if (!clip_to_screen(&cw, &ch, &bx, &by, &sx, &sy)) return;
+  const uint8_t* s = display_form.p + long(sy) * SCREEN_W + sx;
+  uint8_t* d = buf + long(by) * w + bx;
+  for (int row = 0; row < ch; row++, s += SCREEN_W, d += w) std::memcpy(d, s, size_t(cw));
+}
+
+void restore_rect(const uint8_t* buf, int x, int y, int w, int h) {
+  blit_rect(w, h, 0, 0, buf, w, x, y, display_form.p, SCREEN_W);
+}
+
+void* (*save_under_alloc)(size_t size) = std::malloc;
+
+uint8_t* save_under(int x, int y, int w, int h) {
+  if (w <= 0 || h <= 0) return nullptr;
+  auto* buf = static_cast<uint8_t*>(save_under_alloc(size_t(w) * size_t(h)));
+  if (buf) save_rect(buf, x, y, w, h);
+  return buf;
+}
+
+void put_back(uint8_t* buf, int x, int y, int w, int h) {
+  if (!buf) return;
+  restore_rect(buf, x, y, w, h);
+  std::free(buf);
 }

@@ -123,6 +123,16 @@ TEST(InitSystem, TakesOverTheMachineAndChoosesColoursForTheLoadedPalette) {
   restore_system();
 }
 
+TEST(InitSystem, TheTickCounterStartsAtZeroWhenTheTimerIsTakenOver) {
+  fresh(HL_SCRIPT{});
+  hl_advance_us(3000000);  // 54 ticks at the BIOS rate before the player starts
+  ASSERT_EQ(init_system(), 1);
+  EXPECT_EQ(clock_ticks(), 0u);
+  hl_advance_us(1000000);
+  EXPECT_EQ(clock_ticks(), 70u) << "1193182 / 16962 ticks a second, counted from 0";
+  restore_system();
+}
+
 TEST(InitSystem, InterfaceColoursForcedAfterThePaletteIsLoaded) {
   // On a palette with no greys the forced interface colours must survive:
   // they are loaded after the palette, not overwritten by it.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@
 #include "player/ui/alerts.h"
 #include "player/ui/cursor.h"
 #include "player/ui/draw.h"
+#include "player/ui/gadget.h"
+#include "player/ui/menu.h"
+#include "player/ui/slider.h"
 
 // Key words as the BIOS gives them.
 enum : uint16_t {
@@ -36,6 +40,10 @@ inline void start_player_machine(const HL_SCRIPT& script) {
   cursor_shown = 1;
   input_held = 0;
   alert_refuse_memory = 0;
+  save_under_alloc = std::malloc;
+  gadget_reset_state();
+  menu_reset_state();
+  slider_reset_state();
   display_form.p = mach_video_memory();
   display_form.cmap = startup_palette;
   dos_set_vmode(0x13);
@@ -83,4 +91,44 @@ inline std::string screen_text(const HL_CAPTURE& c, int x, int y, int cells, uin
   }
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
+}
+
+// The screen as it is now.
+inline std::vector<uint8_t> screen_now() {
+  return std::vector<uint8_t>(display_form.p, display_form.p + 64000);
+}
+
+// Pixels that differ from `want` inside (x, y, w, h) or, with `outside`,
+// outside it.
+inline int pixels_changed(const uint8_t* have, const std::vector<uint8_t>& want, int x, int y,
+                          int w, int h, bool outside) {
+  int n = 0;
+  for (int r = 0; r < 200; r++)
+    for (int c = 0; c < 320; c++) {
+      bool in = c >= x && c < x + w && r >= y && r < y + h;
+      if (in != outside && have[r * 320 + c] != want[size_t(r) * 320 + size_t(c)]) n++;
+    }
+  return n;
+}
+
+// save_under's memory that fails from the n-th block on (counting from 1);
+// 0 never fails.
+inline int& save_under_fail_from() {
+  static int n = 0;
+  return n;
+}
+inline int& save_under_taken() {
+  static int n = 0;
+  return n;
+}
+inline void* failing_alloc(size_t size) {
+  int k = ++save_under_taken();
+  if (save_under_fail_from() && k >= save_under_fail_from()) return nullptr;
+  return std::malloc(size);
+}
+// From now on, the n-th save-under block and every later one fails.
+inline void fail_save_under_from(int n) {
+  save_under_taken() = 0;
+  save_under_fail_from() = n;
+  save_under_alloc = failing_alloc;
 }
