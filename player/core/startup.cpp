@@ -20,6 +20,7 @@
 #include "player/ui/alerts.h"
 #include "player/ui/cursor.h"
 #include "player/ui/draw.h"
+#include "player/ui/requester.h"
 #include "player/ui/gadget.h"
 #include "player/ui/menu.h"
 #include "player/ui/slider.h"
@@ -98,6 +99,9 @@ void player_reset_state() {
   gadget_reset_state();
   menu_reset_state();
   slider_reset_state();
+  requester_reset();
+  list_reset();
+  field_reset_state();
   alert_refuse_memory = 0;
   save_under_alloc = std::malloc;
   player_loop_wait_hook = nullptr;

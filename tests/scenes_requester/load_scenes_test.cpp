@@ -87,7 +87,7 @@ TEST_F(LoadScene, ADamagedAnimationIsReportedAndLeavesTheEmptyScreen) {
 
   Scene bad;
   bad.type("bad").key(K_ENTER).pause(300).key(K_ENTER);  // the second Enter answers the alert
-  start(bad);
+  go_on(bad);
   cmd_load_animation();
   EXPECT_FALSE(anim_open);
   EXPECT_EQ(current_name[0], 0);
@@ -111,7 +111,7 @@ TEST_F(LoadScene, NothingChosenLeavesTheOpenAnimationAsItWas) {
 
   Scene cancel;
   cancel.click(CANCEL);
-  start(cancel);
+  go_on(cancel);
   // The machine starts again in mode 13h; the frame and palette are put
   // back as the player had them.
   std::memset(mach_video_memory(), 50, 64000);
@@ -139,7 +139,7 @@ TEST_F(LoadScene, APictureIsShownAndADamagedOneIsReported) {
 
   Scene bad;
   bad.type("broken").key(K_ENTER).pause(300).key(K_ENTER);
-  start(bad);
+  go_on(bad);
   cmd_load_picture();
   EXPECT_FALSE(picture_loaded);
   EXPECT_EQ(current_name[0], 0);
