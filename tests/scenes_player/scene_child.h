@@ -5,8 +5,9 @@
 // Each look prints one line on standard output:
 //   wait <n> frame <frame_number> depth <interface_depth> speed <speed> ticks <clock>
 // and a line starting with "BAD" when the loop waits with the interface
-// nested wrongly or with anything but the current frame outside the menu
-// bar and the control panel.
+// nested wrongly, with anything but the current frame outside the menu bar
+// and the control panel, or, with the interface taken off for a moment,
+// with anything but the current frame and its colours anywhere.
 #pragma once
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "lib/fliread.h"
+#include "platform/machine.h"
 #include "player/core/input.h"
 #include "player/core/playback.h"
 #include "player/core/player.h"
@@ -68,12 +70,22 @@ inline void scene_look() {
     const std::vector<uint8_t>& want = s.frames[size_t(frame_number - 1)];
     // Rows 8 to 182 lie between the bar and the control panel; the cursor
     // is never on the screen between two waits.
-    for (int i = 8 * 320; i < 183 * 320; i++) {
-      if (display_form.p[i] != want[size_t(i)]) {
-        scene_bad("pixel", i % 320, i / 320);
-        break;
-      }
+    const int from = 8 * 320, to = 183 * 320;
+    if (std::memcmp(display_form.p + from, want.data() + from, size_t(to - from)) != 0) {
+      int i = from;
+      while (display_form.p[i] == want[size_t(i)]) i++;
+      scene_bad("pixel", i % 320, i / 320);
     }
+    // And what the interface covers is the frame too: taken off, it must
+    // leave the frame whole, and the DAC as the frame's colours.
+    interface_off();
+    if (std::memcmp(display_form.p, want.data(), 64000) != 0) {
+      int i = 0;
+      while (display_form.p[i] == want[size_t(i)]) i++;
+      scene_bad("under the interface", i % 320, i / 320);
+    }
+    if (std::memcmp(mach_dac(), display_form.cmap, 768) != 0) scene_bad("dac");
+    interface_on();
   }
 }
 
