@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "celbuild/celbuild.h"
+#include "celbuild/run.h"
 #include "lib/misc.h"
 #include "lib/peekpoke.h"
 #include "platform/dosfs.h"

@@ -16,11 +16,20 @@ int save_next_fli();
 // 1 when the ring frame and the final header were written whole.
 int end_fli();
 
-// The writer's state, one FLI file at a time. fli_file 0: no file open.
-extern int fli_file;
-extern VIDEO_FORM* last_frame_form;   // the most recently saved picture
-extern VIDEO_FORM* first_frame_form;  // frame 1's picture
-extern FLI_HEAD fli_header;           // the header as it will be written
+// The writer's state, one FLI file at a time, private to the writer.
+struct FLI_WRITER {
+  int fli_file;                  // 0: no file open
+  VIDEO_FORM* last_frame_form;   // the most recently saved picture
+  VIDEO_FORM* first_frame_form;  // frame 1's picture
+  FLI_HEAD fli_header;           // the header as it will be written
+  uint8_t* frame_buf;            // one frame buffer, reused for every frame
+  // Where the last whole frame ends: a failed frame write leaves part of a
+  // frame after it, and the ring frame goes here instead, so the file on
+  // disk stays readable.
+  long good_end;
+};
+// Test hook: the writer's state, to look at (and to strain) from a test.
+FLI_WRITER& fli_writer_state();
 
 // Ring frame, final header, then cleanup_fli.
 int finish_fli();

@@ -13,6 +13,7 @@
 
 #include "lib/jfile.h"
 #include "lib/peekpoke.h"
+#include "lib/runs.h"
 #include "lib/vga.h"
 
 namespace {
@@ -55,12 +56,12 @@ struct PixelWriter {
   bool fits(size_t pos, size_t n) const { return pos <= size && n <= size - pos; }
   bool copy(size_t pos, const uint8_t* src, size_t n) {
     if (!fits(pos, n)) return false;
-    std::memcpy(base + pos, src, n);
+    run_copy(base + pos, src, n);
     return true;
   }
   bool fill(size_t pos, uint8_t v, size_t n) {
     if (!fits(pos, n)) return false;
-    std::memset(base + pos, v, n);
+    run_fill(base + pos, v, n);
     return true;
   }
 };
@@ -76,17 +77,17 @@ PixelWriter pixels_of(const VIDEO_FORM* form) {
 // One packet of the line and stream deltas: a skip byte, then a count byte
 // (positive: that many literal bytes; negative: one byte repeated).
 bool delta_packet(ChunkReader& in, PixelWriter& out, size_t* pos) {
-  unsigned skip;
-  int count;
-  if (!in.byte(&skip) || !in.sbyte(&count)) return false;
-  *pos += skip;
+  const uint8_t* h = in.take(2);
+  if (!h) return false;
+  *pos += h[0];
+  int count = int8_t(h[1]);
   if (count >= 0) {
     const uint8_t* src = in.take(size_t(count));
     if (!src || !out.copy(*pos, src, size_t(count))) return false;
     *pos += size_t(count);
   } else {
-    unsigned v;
-    if (!in.byte(&v) || !out.fill(*pos, uint8_t(v), size_t(-count))) return false;
+    const uint8_t* v = in.take(1);
+    if (!v || !out.fill(*pos, *v, size_t(-count))) return false;
     *pos += size_t(-count);
   }
   return true;
@@ -103,7 +104,7 @@ int decode_cmap(ChunkReader in, uint8_t* cmap, int show) {
     index += skip;
     const uint8_t* rgb = in.take(size_t(count) * 3);
     if (!rgb || index + count > 256) return 0;
-    std::memcpy(cmap + index * 3, rgb, size_t(count) * 3);
+    run_copy(cmap + index * 3, rgb, size_t(count) * 3);
     // The DAC gets exactly the registers this packet changes.
     if (show) jset_colors(int(index), int(count), rgb);
     index += count;
@@ -160,15 +161,7 @@ int decode_wrun(ChunkReader in, PixelWriter out) {
       const uint8_t* w = in.take(2);
       size_t n = size_t(count) * 2;
       if (!w || !out.fits(pos, n)) return 0;
-      uint8_t* d = out.base + pos;
-      if (w[0] == w[1]) {
-        std::memset(d, w[0], n);
-      } else {
-        for (size_t k = 0; k < n; k += 2) {
-          d[k] = w[0];
-          d[k + 1] = w[1];
-        }
-      }
+      run_fill_words(out.base + pos, w[0], w[1], size_t(count));
       pos += n;
     } else {
       size_t n = size_t(-count) * 2;

@@ -18,8 +18,11 @@ struct VIDEO_FORM {
 };
 
 // Converter allocation: never returns null. When the heap cannot give the
-// block it prints "Sorry, bub, not available.\n" and ends with status 1.
+// block it prints "Sorry, bub, not available.\n" and ends with status 1:
+// through laskmem_exit when the program has set its own way out there (it
+// does not return), else at once.
 void* laskmem(long n);
+extern void (*laskmem_exit)(int status);
 void freemem(void* p);
 VIDEO_FORM* alloc_big_screen(unsigned w, unsigned h);
 VIDEO_FORM* alloc_screen();

@@ -73,9 +73,9 @@ int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ?
 }  // namespace
 
 void hook_timer() {
-  // The machine counts ticks itself; taking over the vector means starting
-  // to count from here.
-  rebase_clock();
+  // The machine counts ticks itself; taking over the vector starts the
+  // player's count at 0 from here (the ticks before were the BIOS's).
+  counted = 0;
   mark = mach_timer_ticks();
 }
 

@@ -13,6 +13,7 @@
 #include "player/core/gif.h"
 #include "player/core/input.h"
 #include "player/core/player.h"
+#include "player/core/title.h"
 #include "player/ui/cursor.h"
 
 namespace {
@@ -80,6 +81,7 @@ void pause_for(double pause) {
 
 int play_file(const char* name, int speed, int pause, int loops, int transition_in,
               int transition_out, int use_defaults) {
+  if (ends_with(name, ".GIF") || ends_with(name, ".FLI")) show_title(name);
   if (ends_with(name, ".GIF")) {
     if (use_defaults)
       show_picture_timed(name, 0, TRANS_CUT, TRANS_CUT);

@@ -6,13 +6,14 @@
 #include "lib/fli.h"
 #include "lib/misc.h"
 #include "player/core/screen.h"
+#include "player/ui/requester.h"
 
 extern const uint8_t fixed_colours_low[15 * 3];
 extern const uint8_t fixed_colours_high[8 * 3];
 
-// The animation, picture or script last chosen (a whole path, so it is
-// room for any name the system gives); empty after clear_player.
-enum { CURRENT_NAME_SIZE = 1024 };
+// The animation, picture or script last chosen: room for any path the
+// file requester returns; empty after clear_player.
+enum { CURRENT_NAME_SIZE = REQ_PATH_SIZE };
 // Drive and directory current at start-up ("C:\\HOME\\ME"), and the video
 // mode found then; both are put back at exit.
 enum { STARTUP_DIR_SIZE = 1024 };

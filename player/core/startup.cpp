@@ -14,6 +14,7 @@
 #include "player/core/input.h"
 #include "player/core/panel.h"
 #include "player/core/playback.h"
+#include "player/core/title.h"
 #include "player/core/player.h"
 #include "player/script/script.h"
 #include "player/ui/alerts.h"
@@ -121,6 +122,7 @@ void clear_player() {
   speed_slider_max = 0;  // no animation: "+" cannot raise the speed
   frame_slider_max = 0;
   current_name[0] = 0;
+  show_title(nullptr);
 }
 
 int init_system() {
@@ -129,6 +131,7 @@ int init_system() {
   dos_set_vmode(0x13);
   if (dos_get_vmode() != 0x13) {
     std::fputs("Not a VGA/MCGA display, sorry\n", stdout);
+    if (*mach_video_error()) std::fprintf(stderr, "reelvu: %s\n", mach_video_error());
     return 0;
   }
 
@@ -144,6 +147,7 @@ int init_system() {
   set_fast_timer();
   timer_hooked = 1;
   hook_critical_error();
+  scan_drives();
   show_palette();
   find_ui_colours();
   hook_break();
@@ -187,6 +191,7 @@ int play_command_line(int argc, char** argv) {
   exit_to_dos = 1;
   std::vector<char> name(std::max<size_t>(86, std::strlen(argv[1]) + 1), 0);
   std::memcpy(name.data(), argv[1], std::strlen(argv[1]) + 1);
+  show_title(name.data());
   run_script(name.data());
   if (exit_to_dos) return 0;
 
@@ -220,6 +225,7 @@ int reelvu_main(int argc, char** argv) {
   lib_alerts.not_fli = alert_not_fli;
   lib_alerts.bad_frame = alert_bad_frame;
   lib_alerts.mangled = alert_mangled;
+  alert_escape_hook = script_escape_answered;
 
   back_form.p = static_cast<uint8_t*>(askmem(64000));
   if (!back_form.p) exit_player();

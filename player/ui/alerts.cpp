@@ -15,13 +15,15 @@
 #include "player/ui/styles.h"
 
 int alert_refuse_memory = 0;
+void (*alert_escape_hook)() = nullptr;
 
 namespace {
 
 // The widest and tallest messages whose box still fits the screen: 6 x 50
 // + 16 = 316 pixels, 9 x 17 + 41 = 194 rows. Longer lines are cut and
-// further lines left out rather than drawn off the screen.
-constexpr int MAX_CHARS = 50;
+// further lines left out rather than drawn off the screen (the file alerts
+// cut their names at the front first, see alert_name_line).
+constexpr int MAX_CHARS = ALERT_LINE_MAX;
 constexpr int MAX_LINES = 17;
 
 struct ALERT_BOX {
@@ -98,6 +100,12 @@ void two_line_alert(const char* first, const char* second) {
   continue_alert(lines);
 }
 
+// A file alert: the name on a line of its own, its end kept when it is long.
+void name_alert(const char* before, const char* name, const char* after) {
+  std::string line = alert_name_line("", name);
+  two_line_alert(before ? before : line.c_str(), before ? line.c_str() : after);
+}
+
 }  // namespace
 
 int continue_alert(const char* const* lines) {
@@ -108,8 +116,10 @@ int continue_alert(const char* const* lines) {
   rounded_frame(bx, by, 60, 16, ui_colours[UI_DARK]);
   draw_word("Continue", 8, bx + (60 - 6 * 8) / 2, by + 4, ui_colours[UI_BLACK]);
   wait_click_or_key();
+  const bool escape = key_hit && key_code == 0x011B;
   close_box(&b);
   wait_left_up();
+  if (escape && alert_escape_hook) alert_escape_hook();
   return 1;
 }
 
@@ -157,9 +167,9 @@ int yes_no_line(const char* text) {
   return yes_no_alert(lines);
 }
 
-void alert_cant_find(const char* name) { two_line_alert("Sorry Reelvu can't find:", name); }
-void alert_truncated(const char* name) { two_line_alert(name, "File truncated!"); }
-void alert_mangled(const char* name) { two_line_alert("File mangled:", name); }
-void alert_not_fli(const char* name) { two_line_alert(name, "Isn't a FLI file, sorry"); }
+void alert_cant_find(const char* name) { name_alert("Sorry Reelvu can't find:", name, nullptr); }
+void alert_truncated(const char* name) { name_alert(nullptr, name, "File truncated!"); }
+void alert_mangled(const char* name) { name_alert("File mangled:", name, nullptr); }
+void alert_not_fli(const char* name) { name_alert(nullptr, name, "Isn't a FLI file, sorry"); }
 void alert_bad_frame() { continue_line("Bad magic! Not a FLI frame."); }
 void alert_out_of_memory() { continue_line("Out of memory!"); }

@@ -13,6 +13,7 @@
 #include "encoder/writefli.h"
 #include "lib/jfile.h"
 #include "tests/encoder/pictures.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -40,10 +41,7 @@ long limited_write(int handle, void* buffer, long count) {
 class Writer : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("fb_encoder_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = scratch_.path;
     path_ = (dir_ / "movie.fli").string();
     g_budget = -1, g_refill = false, g_short_writes = 0;
   }
@@ -51,7 +49,6 @@ class Writer : public ::testing::Test {
     fli_write_hook = nullptr;
     cleanup_fli();
     vf.p = vf.cmap = nullptr;
-    fs::remove_all(dir_);
   }
   int save(Bytes& pic, Bytes& cmap) {
     vf.p = pic.data();
@@ -62,6 +59,7 @@ class Writer : public ::testing::Test {
     std::ifstream in(path_, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
   }
+  SCRATCH_DIR scratch_{"encoder"};
   fs::path dir_;
   std::string path_;
 };
@@ -114,7 +112,7 @@ TEST_F(Writer, OnePicture) {
   ASSERT_EQ(create_fli(path_.c_str(), 5), 1);
   ASSERT_EQ(save(pic, cmap), 1);
   EXPECT_EQ(end_fli(), 1);
-  EXPECT_EQ(fli_file, 0);
+  EXPECT_EQ(fli_writer_state().fli_file, 0);
   EXPECT_EQ(end_fli(), 0) << "nothing open any more";
   const Bytes f = file();
   const Parsed p = parse(f);
@@ -193,7 +191,7 @@ TEST_F(Writer, CallingOrder) {
   end_fli();
   EXPECT_EQ(save(pic, cmap), 0);  // after end_fli
   EXPECT_EQ(file(), once);
-  EXPECT_EQ(last_frame_form, nullptr);
+  EXPECT_EQ(fli_writer_state().last_frame_form, nullptr);
 }
 
 TEST_F(Writer, ANewFileAfterAnUnfinishedOne) {
@@ -210,17 +208,17 @@ TEST_F(Writer, ANewFileAfterAnUnfinishedOne) {
 
 TEST_F(Writer, CreateOnAFullDevice) {
   EXPECT_EQ(create_fli("/dev/full", 5), 0);
-  EXPECT_EQ(fli_file, 0);
-  EXPECT_EQ(last_frame_form, nullptr);
-  EXPECT_EQ(first_frame_form, nullptr);
+  EXPECT_EQ(fli_writer_state().fli_file, 0);
+  EXPECT_EQ(fli_writer_state().last_frame_form, nullptr);
+  EXPECT_EQ(fli_writer_state().first_frame_form, nullptr);
   Bytes pic(64000, 1), cmap = pics::grey_cmap();
   EXPECT_EQ(save(pic, cmap), 0);
 }
 
 TEST_F(Writer, CreateWhereNoFileCanBeMade) {
   EXPECT_EQ(create_fli((dir_ / "no" / "such" / "dir.fli").string().c_str(), 5), 0);
-  EXPECT_EQ(fli_file, 0);
-  EXPECT_EQ(last_frame_form, nullptr);
+  EXPECT_EQ(fli_writer_state().fli_file, 0);
+  EXPECT_EQ(fli_writer_state().last_frame_form, nullptr);
 }
 
 TEST_F(Writer, FrameWriteToAFullDevice) {
@@ -230,11 +228,11 @@ TEST_F(Writer, FrameWriteToAFullDevice) {
   // The disk fills: from here every write goes to the full device.
   const int full = jcreate("/dev/full");
   ASSERT_NE(full, 0);
-  jclose(fli_file);
-  fli_file = full;
+  jclose(fli_writer_state().fli_file);
+  fli_writer_state().fli_file = full;
   EXPECT_EQ(save(b, cmap), 0);
-  EXPECT_EQ(fli_file, 0);
-  EXPECT_EQ(last_frame_form, nullptr);
+  EXPECT_EQ(fli_writer_state().fli_file, 0);
+  EXPECT_EQ(fli_writer_state().last_frame_form, nullptr);
   EXPECT_EQ(save(b, cmap), 0);
   end_fli();
   const Parsed p = parse(file());  // the real file: header as created, frame 1
@@ -248,13 +246,13 @@ TEST_F(Writer, ShortFrameWriteThenTheRingFrameFits) {
   ASSERT_EQ(create_fli(path_.c_str(), 5), 1);
   ASSERT_EQ(save(a, cmap), 1);
   ASSERT_EQ(save(b, cmap), 1);
-  const uint32_t size_before = fli_header.size;
+  const uint32_t size_before = fli_writer_state().fli_header.size;
   fli_write_hook = limited_write;
   g_budget = 5000;  // part of the third frame
   g_refill = true;
   EXPECT_EQ(save(c, cmap), 0);
   EXPECT_EQ(g_short_writes, 1);
-  EXPECT_EQ(fli_file, 0);
+  EXPECT_EQ(fli_writer_state().fli_file, 0);
 
   // Header with the two whole frames, the frames, then the ring frame right
   // after them (the partial frame's bytes beyond it are never reached).
@@ -277,7 +275,7 @@ TEST_F(Writer, ShortFrameWriteOnAFullDisk) {
   fli_write_hook = limited_write;
   g_budget = 100;  // the disk stays full: the ring frame fails too
   EXPECT_EQ(save(c, cmap), 0);
-  EXPECT_EQ(fli_file, 0);
+  EXPECT_EQ(fli_writer_state().fli_file, 0);
   const Parsed p = parse(file());
   EXPECT_EQ(p.frames, 0u);  // the header as created_fli wrote it
   EXPECT_EQ(p.size, 0u);
@@ -291,7 +289,7 @@ TEST_F(Writer, ShortRingFrameWriteLeavesTheHeaderAsCreated) {
   fli_write_hook = limited_write;
   g_budget = 10;
   EXPECT_EQ(end_fli(), 0) << "a file left unfinished is reported";
-  EXPECT_EQ(fli_file, 0);
+  EXPECT_EQ(fli_writer_state().fli_file, 0);
   const Bytes f = file();
   const Parsed p = parse(f);
   EXPECT_EQ(p.frames, 0u);
@@ -306,7 +304,7 @@ TEST_F(Writer, ShortFirstFrameWriteLeavesNoRingFrame) {
   g_budget = 300;
   g_refill = true;
   EXPECT_EQ(save(a, cmap), 0);
-  EXPECT_EQ(fli_file, 0);
+  EXPECT_EQ(fli_writer_state().fli_file, 0);
   const Bytes f = file();
   EXPECT_EQ(f.size(), 128u + 300u);  // header and the partial frame, nothing after
   EXPECT_EQ(parse(f).frames, 0u);
@@ -317,9 +315,9 @@ TEST_F(Writer, NoFrameBeyondTheCountTheHeaderCanHold) {
   b[0] ^= 1;
   ASSERT_EQ(create_fli(path_.c_str(), 5), 1);
   ASSERT_EQ(save(a, cmap), 1);
-  fli_header.frames = 0xFFFF;  // as after 65535 frames
+  fli_writer_state().fli_header.frames = 0xFFFF;  // as after 65535 frames
   EXPECT_EQ(save(b, cmap), 0);
-  EXPECT_EQ(fli_file, 0);
+  EXPECT_EQ(fli_writer_state().fli_file, 0);
   const Parsed p = parse(file());
   EXPECT_EQ(p.frames, 0xFFFFu);
   EXPECT_EQ(p.at.size(), 2u);  // frame 1 and the ring frame, nothing more

@@ -186,7 +186,9 @@ TEST_F(PlayerScene, PThenAShowsTheAboutBox) {
 
 TEST_F(PlayerScene, FileMenuByKeysReturnsToTheLoop) {
   Script k;
-  k.key(KEY_f).key(KEY_s).quit();
+  // The requester opens for a script; Tab leaves its file name, space
+  // closes it with nothing chosen.
+  k.key(KEY_f).key(KEY_s).key(0x0F09).key(0x3920).quit();
   HL_RESULT r = run_scene(k.s, "", folder);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(lines_with(r.out, "wait ").size(), 2u);
