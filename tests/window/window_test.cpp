@@ -80,23 +80,6 @@ TEST_F(Window, ShowsVideoMemoryAndAnswersAnAlertWithRealKeys) {
   EXPECT_EQ(std::atoi(slurp(dir / "status").c_str()), 0) << slurp(dir / "out.txt");
 }
 
-// A display that cannot be opened: the old line on standard output, and
-// the reason on the error stream.
-TEST(WindowMissing, ThePlayerSaysWhyNoWindowCouldBeOpened) {
-  fs::path dir = fs::path(::testing::TempDir()) /
-                 ("reelvu-nodisplay-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-  fs::create_directories(dir);
-  // Display 65000 has no server (nothing listens on its socket).
-  int rc = sh("cd '" + dir.string() + "' && env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:65000 "
-              "ASAN_OPTIONS=detect_leaks=0 '" REELVU_PATH "' >out.txt 2>err.txt");
-  EXPECT_EQ(rc, 0) << "status 0";
-  EXPECT_EQ(slurp(dir / "out.txt"), "Not a VGA/MCGA display, sorry\n");
-  EXPECT_NE(slurp(dir / "err.txt").find("Could not open display \":65000\""), std::string::npos)
-      << slurp(dir / "err.txt");
-  std::error_code ec;
-  fs::remove_all(dir, ec);
-}
-
 // The picture pixel (x, y) of a window shot, read at its middle.
 uint32_t picture_rgb(const XWD_IMAGE& shot, int x, int y) {
   int wx = int((x + 0.5) * shot.width / 320), wy = int((y + 0.5) * shot.height / 200);
@@ -135,6 +118,23 @@ TEST_F(Window, HoverOpensPlayerAClickChoosesQuitAndYesEndsWithStatusZero) {
   ASSERT_EQ(sh(env() + "xdotool windowfocus --sync " + wid + " key y"), 0);
   ASSERT_TRUE(wait_for_file(dir / "status", 20)) << "reelvu did not end";
   EXPECT_EQ(std::atoi(slurp(dir / "status").c_str()), 0) << slurp(dir / "out.txt");
+}
+
+// A display that cannot be opened: the old line on standard output, and
+// the reason on the error stream.
+TEST(WindowMissing, ThePlayerSaysWhyNoWindowCouldBeOpened) {
+  fs::path dir = fs::path(::testing::TempDir()) /
+                 ("reelvu-nodisplay-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  fs::create_directories(dir);
+  // Display 65000 has no server (nothing listens on its socket).
+  int rc = sh("cd '" + dir.string() + "' && env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:65000 "
+              "ASAN_OPTIONS=detect_leaks=0 '" REELVU_PATH "' >out.txt 2>err.txt");
+  EXPECT_EQ(rc, 0) << "status 0";
+  EXPECT_EQ(slurp(dir / "out.txt"), "Not a VGA/MCGA display, sorry\n");
+  EXPECT_NE(slurp(dir / "err.txt").find("Could not open display \":65000\""), std::string::npos)
+      << slurp(dir / "err.txt");
+  std::error_code ec;
+  fs::remove_all(dir, ec);
 }
 
 }  // namespace
