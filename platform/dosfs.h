@@ -44,6 +44,8 @@ bool dosfs_same_file(const char* a, const char* b);
 // The last component of a name, after the last "/" or "\" (and after a
 // drive letter): the part that DOS rules about "." look at.
 const char* dosfs_last_component(const char* name);
+// The first "." of the last component, or null when it holds none.
+const char* dosfs_first_dot(const char* name);
 
 // Current drive and directory. The drive is always C: (2, counting A: as 0).
 int dosfs_get_drive();

@@ -13,6 +13,7 @@
 #include "platform/machine.h"
 #include "player/core/gif.h"
 #include "player/core/player.h"
+#include "player/ui/draw.h"
 #include "tests/support/run.h"
 #include "tests/support/scratch.h"
 
@@ -234,6 +235,43 @@ INSTANTIATE_TEST_SUITE_P(
              ((i.param.extras & WITH_EXTENSIONS) ? "Extensions" : "") +
              ((i.param.extras & LOCAL_TABLE) ? "LocalTable" : "");
     });
+
+// The interface colours are chosen for the picture's palette once it is
+// loaded: the entries nearest black (0,0,0), dark grey (24,24,24), grey
+// (42,42,42), light grey (58,58,58) and red (63,0,0); when two of those
+// would look alike, the interface takes entries 251 to 255 for itself.
+TEST_F(GifLoad, InterfaceColoursAreChosenForThePicturesPalette) {
+  Picture pic = make_picture(256);
+  auto put = [&](int entry, int r, int g, int b) {
+    pic.palette[entry * 3] = uint8_t(r << 2);
+    pic.palette[entry * 3 + 1] = uint8_t(g << 2);
+    pic.palette[entry * 3 + 2] = uint8_t(b << 2);
+  };
+  for (int i = 0; i < 256; i++) put(i, 0, 0, 63);  // blue, far from every role
+  put(7, 0, 0, 0);
+  put(40, 24, 24, 24);
+  put(100, 42, 42, 42);
+  put(150, 58, 58, 58);
+  put(200, 63, 0, 0);
+  std::string p = path("GREYS.GIF");
+  ASSERT_TRUE(write_with_giflib(p, pic, false, NO_EXTRAS));
+  ASSERT_EQ(gif_load(p.c_str(), &display_form), 1);
+  const uint8_t want[5] = {7, 40, 100, 150, 200};
+  EXPECT_EQ(0, std::memcmp(ui_colours, want, 5))
+      << int(ui_colours[0]) << " " << int(ui_colours[1]) << " " << int(ui_colours[2]) << " "
+      << int(ui_colours[3]) << " " << int(ui_colours[4]);
+  EXPECT_EQ(ui_colours_reserved, 0);
+
+  // All blue but one red: the roles fall on look-alike entries.
+  for (int i = 0; i < 256; i++) put(i, 0, 0, 63);
+  put(3, 63, 0, 0);
+  p = path("BLUE.GIF");
+  ASSERT_TRUE(write_with_giflib(p, pic, false, NO_EXTRAS));
+  ASSERT_EQ(gif_load(p.c_str(), &display_form), 1);
+  EXPECT_EQ(ui_colours_reserved, 1);
+  const uint8_t reserved[5] = {251, 252, 253, 254, 255};
+  EXPECT_EQ(0, std::memcmp(ui_colours, reserved, 5));
+}
 
 TEST_F(GifLoad, StrayBytesBetweenBlocksAreIgnored) {
   Picture pic = make_picture(16);

@@ -221,6 +221,39 @@ TEST_F(ScriptScene, ExitToPlayerGoesOnToTheMenusAfterTheShow) {
   EXPECT_LT(last_us(to_dos), 1000000u);
 }
 
+TEST_F(ScriptScene, BackFromTheShowTheScreenIsClearedAndTheFixedColoursLoaded) {
+  hl_close(&hl, hl_ms(3000));
+  HL_RESULT r = run("A.FLI -S 1 EXITTOPLAYER");
+  // The colours the player keeps at both ends of the palette, as documented.
+  const uint8_t low[15][3] = {{0, 0, 0},   {0, 0, 32},   {0, 0, 63},   {32, 0, 32}, {63, 0, 32},
+                              {63, 0, 0},  {63, 32, 0},  {32, 32, 0},  {32, 63, 0}, {0, 63, 0},
+                              {0, 32, 32}, {0, 32, 63},  {63, 63, 63}, {42, 42, 42}, {21, 21, 21}};
+  const uint8_t high[8][3] = {{0, 0, 32},   {32, 0, 0}, {0, 32, 0},   {32, 0, 63},
+                              {32, 32, 32}, {0, 0, 0},  {63, 63, 63}, {63, 0, 0}};
+  // The first capture with the fixed colours after the animation's own.
+  const HL_CAPTURE* back = nullptr;
+  bool played = false;
+  for (const HL_CAPTURE& c : r.captures) {
+    played = played || c.dac[3 * 1 + 2] == level_of(1);
+    if (played && !back && c.dac[3 * 1 + 2] == 32 && c.dac[3 * 2 + 2] == 63) back = &c;
+  }
+  ASSERT_TRUE(played);
+  if (!back && r.have_final) back = &r.final_frame;
+  ASSERT_NE(back, nullptr) << "the fixed colours never reached the DAC";
+  for (int i = 0; i < 15; i++)
+    for (int k = 0; k < 3; k++) EXPECT_EQ(back->dac[3 * i + k], low[i][k]) << "entry " << i;
+  // 251-255 may meanwhile hold the interface's own colours.
+  for (int i = 0; i < 3; i++)
+    for (int k = 0; k < 3; k++) EXPECT_EQ(back->dac[3 * (248 + i) + k], high[i][k]) << "entry " << 248 + i;
+  // The animation's colours stay in between.
+  for (int i = 15; i < 248; i++) EXPECT_EQ(back->dac[3 * i], level_of(i) & 63) << "entry " << i;
+  // The last frame (colour 3) is gone: the screen is cleared to colour 0
+  // (menu bar, panel and pointer aside).
+  for (int y = 20; y < 180; y++)
+    for (int x = 0; x < 320; x++) ASSERT_EQ(back->pixels[y * 320 + x], 0) << x << "," << y;
+  EXPECT_GE(last_us(r), 2900000u) << "the player went on after the show";
+}
+
 TEST_F(ScriptScene, TheDemoScriptPlaysTheSampleAnimations) {
   // The demo's picture and script as mksamples writes them, beside the
   // animations that the converter makes from the sample lists.
