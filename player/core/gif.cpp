@@ -210,10 +210,14 @@ void put_string(const uint32_t* table, unsigned code, unsigned n, uint8_t* out) 
 // 15 bytes past out + n are written, and as many past from + n read, all
 // within the buffer's slack; bytes beyond `out` are not yet final and are
 // written again by later strings.
+// The source may end fewer than 16 bytes before `out`: each block is
+// loaded whole before it is stored, and the bytes it needs lie before out.
 inline void copy_string(uint8_t* out, const uint8_t* from, unsigned n) {
   unsigned i = 0;
   do {
-    std::memcpy(out + i, from + i, 16);
+    uint8_t block[16];
+    std::memcpy(block, from + i, 16);
+    std::memcpy(out + i, block, 16);
     i += 16;
   } while (i < n);
 }
