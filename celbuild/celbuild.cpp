@@ -10,16 +10,13 @@
 
 #include "celbuild/ecpack.h"
 #include "celbuild/rnd.h"
+#include "celbuild/run.h"
 #include "celbuild/slide.h"
 #include "encoder/fli.h"
 #include "lib/misc.h"
 #include "lib/vga.h"
 #include "platform/dosfs.h"
 #include "platform/machine.h"
-
-uint8_t* scrbuf;
-uint8_t* cmap;
-int usevga;
 
 // Slide frames: black and the primaries, three whites, 24 hues in five
 // brightness steps (each plain, then paled), and six greys.
@@ -58,25 +55,17 @@ const uint8_t defcmap[768] = {
     9, 0, 2, 9, 4, 5, 20, 20, 20, 29, 29, 29, 37, 37, 37, 46, 46, 46, 54, 54, 54, 63, 63, 63,  // 248-255
 };
 
+
 namespace {
 
 const char kTempScript[] = "temp.$$$";
 
-// The list being converted; open from start-up to the normal end, and
-// closed at any exit before that, whichever part ends the run.
+// The list being converted: open from start-up to the end of the run.
 FILE* scrfile;
 
 void close_list() {
   if (scrfile) std::fclose(scrfile);
   scrfile = nullptr;
-}
-
-// Leaves the program. Standard output is flushed first so that what was
-// printed there stays ahead of anything the exit itself reports.
-[[noreturn]] void leave(int status) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  mach_exit(status);
 }
 
 // Messages: standard output is flushed after every progress line, and
@@ -109,31 +98,27 @@ void usage_rest() {
   std::fputs("  If [speed] is omitted, the default is 5.\n", stderr);
 }
 
-[[noreturn]] void usage() {
+int usage() {
   std::fflush(stdout);
   std::fputs("\nUsage: CELBUILD [-v] <.RND, .SLD or file> <fliname> [speed]\n\n", stderr);
   usage_rest();
-  leave(0);
+  return 0;
 }
 
-[[noreturn]] void nothing_to_process() {
+int nothing_to_process() {
   std::fflush(stdout);
   std::fputs("\n** Nothing to process **", stderr);
   std::fputs("\n\nUsage: CELBUILD [-v] <.RND, .SLD or file> <fliname> [speed]\n\n", stderr);
   usage_rest();
-  leave(255);
+  return 255;
 }
 
 void upper(std::string* s) { ucase(s->data()); }
 
 // DOS rules about a name's "." look only at its last component.
-size_t last_start(const std::string& s) {
-  return static_cast<size_t>(dosfs_last_component(s.c_str()) - s.c_str());
-}
-
 size_t first_dot(const std::string& s) {
-  size_t at = s.find('.', last_start(s));
-  return at;
+  const char* dot = dosfs_first_dot(s.c_str());
+  return dot ? static_cast<size_t>(dot - s.c_str()) : std::string::npos;
 }
 
 bool holds_dot(const std::string& s) { return first_dot(s) != std::string::npos; }
@@ -207,58 +192,56 @@ bool next_entry(FILE* list, bool whole_lines, std::string* entry) {
   }
 }
 
-[[noreturn]] void frame_failed() {
-  if (usevga) termvga();
-  complain("Error creating next frame.\n");
-  leave(255);
+// Creating the output truncates whatever file its name leads to: when that
+// is the list or a drawing the run is to read, say so and create nothing.
+// The names are compared by the files they lead to, not by their texts.
+bool output_is(const std::string& flicat, const std::string& file, const char* what) {
+  if (!dosfs_same_file(flicat.c_str(), file.c_str())) return false;
+  complainf("Cannot create FLI file: %s\n", flicat.c_str());
+  std::fflush(stdout);
+  std::fprintf(stderr, "It is the same file as %s %s, which would be lost.\n", what, file.c_str());
+  std::fflush(stderr);
+  return true;
 }
 
-void save_frame() {
+// Appends the frame in vf; false (after the message) when it could not be.
+bool save_frame() {
   // With -v the frame just drawn reaches the window before the next begins.
   if (usevga) vga_update();
-  if (!save_next_fli()) frame_failed();
+  if (save_next_fli()) return true;
+  run_text_mode();
+  complain("Error creating next frame.\n");
+  return false;
 }
 
 // With -v, closing the live view's window (or interrupting the program)
 // ends the run as an aborted run.
 void abort_run() {
-  if (usevga) termvga();
+  run_text_mode();
   std::fflush(stdout);
   std::fputs("\nConversion aborted: the view was closed or the run interrupted.\n", stderr);
-  leave(3);
+  run_leave(3);
 }
 
-}  // namespace
-
-namespace {
-
-// alloc and alloc_grow: a new block, or block enlarged, or the end of the
-// run when the heap cannot give it (or the test hook says it is exhausted).
-void* take_block(void* block, long size) {
-  void* p = nullptr;
-  bool refuse = lib_fail_alloc_after == 0 || size < 0;
-  if (lib_fail_alloc_after > 0) lib_fail_alloc_after--;
-  if (!refuse) {
-    size_t n = size > 0 ? static_cast<size_t>(size) : 1;
-    p = block ? std::realloc(block, n) : std::malloc(n);
-  }
-  if (!p) {
-    if (usevga) termvga();
-    complain("Not enough memory.");
-    leave(255);
-  }
-  return p;
+// Everything the run holds, let go whichever way it ends, so that a
+// harness running the converter again in the same process starts afresh.
+// The output file is closed as it stands: a run that failed leaves it
+// unfinished on disk.
+void release_run() {
+  close_list();
+  rnd_end();
+  cleanup_fli();
+  alloc_free(table.ct);
+  table.ct = nullptr;
+  if (!usevga) alloc_free(scrbuf);
+  scrbuf = nullptr;
+  cmap = nullptr;
 }
 
-}  // namespace
-
-void* alloc(long size) { return take_block(nullptr, size); }
-
-void* alloc_grow(void* block, long size) { return take_block(block, size); }
-
-void alloc_free(void* block) { std::free(block); }
-
-int celbuild_main(int argc, char** argv) {
+// The whole run; returns the exit status. A failure deep in an importer
+// ends the run from there (see run_exit); under a harness's hook it comes
+// back here with run_ended set, and the run returns at once.
+int convert(int argc, char** argv) {
   int speed = 5;
   int fcount = 0;
   int ivmode = 3;
@@ -272,14 +255,14 @@ int celbuild_main(int argc, char** argv) {
   vf.bpr = 320;
   vf.ix = 0;
 
-  if (argc < 2) usage();
+  if (argc < 2) return usage();
 
   for (int i = 1; i < argc; i++) {
     const char* a = argv[i];
     if (!have_input) {
       if (a[0] == '-') {
         int opt = std::toupper(static_cast<unsigned char>(a[1]));
-        if (opt == '?' || opt == 'U') usage();
+        if (opt == '?' || opt == 'U') return usage();
         if (opt == 'V') {
           // From here on a close of the view (or an interrupt) aborts.
           if (!usevga) mach_on_quit(abort_run);
@@ -301,7 +284,7 @@ int celbuild_main(int argc, char** argv) {
       break;
     }
   }
-  if (!have_input) nothing_to_process();
+  if (!have_input) return nothing_to_process();
 
   upper(&rndf);
 
@@ -318,11 +301,11 @@ int celbuild_main(int argc, char** argv) {
   // A single drawing is converted through a one-line list of its own.
   bool made_temp = false;
   {
-    std::string last = rndf.substr(last_start(rndf));
+    std::string last = dosfs_last_component(rndf.c_str());
     if (last.find(".RND") != std::string::npos || last.find(".SLD") != std::string::npos) {
       if (!write_temp_script(rndf)) {
         complainf("Cannot open script file: %s\n", kTempScript);
-        leave(255);
+        return 255;
       }
       made_temp = true;
       rndf = kTempScript;
@@ -332,9 +315,20 @@ int celbuild_main(int argc, char** argv) {
   scrfile = dosfs_fopen(rndf.c_str(), "r");
   if (!scrfile) {
     complainf("Cannot open script file: %s\n", rndf.c_str());
-    leave(255);
+    return 255;
   }
-  std::atexit(close_list);
+
+  // The output's name as it will be created.
+  std::string flicat = flifile;
+  if (!holds_dot(flicat)) flicat += ".fli";
+  // A refused run leaves the folder as it found it: the one-line list made
+  // for it goes again.
+  auto refuse = [&]() {
+    close_list();
+    if (made_temp) dosfs_remove(kTempScript);
+    return 255;
+  };
+  if (output_is(flicat, rndf, made_temp ? "the list made for the input," : "the list")) return refuse();
 
   tmap = 256;
   table.ct = static_cast<uint8_t*>(alloc(768));
@@ -347,16 +341,13 @@ int celbuild_main(int argc, char** argv) {
     scrbuf = static_cast<uint8_t*>(alloc(64000));
   }
 
-  std::string flicat;
   std::string name;
   for (int pass = 0; pass < 2; pass++) {
     if (pass == 1) {
-      flicat = flifile;
-      if (!holds_dot(flicat)) flicat += ".fli";
       if (!create_fli(flicat.c_str(), speed)) {
-        if (usevga) termvga();
+        run_text_mode();
         complainf("Cannot create FLI file: %s\n", flicat.c_str());
-        leave(255);
+        return 255;
       }
       upper(&flicat);
       if (usevga) {
@@ -367,9 +358,11 @@ int celbuild_main(int argc, char** argv) {
       if (usevga && dos_get_vmode() != 0x13) {
         say("\nNot a VGA/MCGA, do not use the -V option.");
         say("\n");
+        // The hardware is seldom to blame: say why the window would not open.
+        if (*mach_video_error()) complainf("celbuild: %s\n", mach_video_error());
         dos_set_vmode(ivmode);
         // Nothing was converted: a failure, whatever the message's tone.
-        leave(255);
+        return 255;
       }
     }
 
@@ -380,13 +373,17 @@ int celbuild_main(int argc, char** argv) {
       // Only a slide can be a library entry: any other kind of drawing is
       // looked for under its own name, parentheses and all.
       bool slide = name.compare(first_dot(name), std::string::npos, ".SLD") == 0;
-      if (!can_open(slide ? container_of(name) : name)) {
+      std::string file = slide ? container_of(name) : name;
+      if (!can_open(file)) {
         if (pass == 1 && !usevga) {
           std::string shown = cut_at_dot(name);
           if (!shown.empty()) sayf(">>[%s] File not found, skipping...\n", shown.c_str());
         }
         continue;
       }
+      // Pass 0 reads every drawing before the output is created.
+      if (pass == 0 && output_is(flicat, file, file == name ? "the drawing" : "the slide library"))
+        return refuse();
 
       if (slide) {
         fcount++;
@@ -395,18 +392,19 @@ int celbuild_main(int argc, char** argv) {
         std::memset(scrbuf, 0, 64000);
         std::string arg = name;  // the reader cuts its argument in place
         if (!slider(arg.data())) {
-          if (usevga) termvga();
+          run_text_mode();
           sayf("%s\n", brokmsg ? brokmsg : "");
-          leave(255);
+          return 255;
         }
         vf.p = scrbuf;
         vf.cmap = const_cast<uint8_t*>(defcmap);
         if (usevga) jset_colors(0, 256, defcmap);
-        save_frame();
+        if (!save_frame()) return 255;
         continue;
       }
 
       rnd_begin(name.c_str(), pass);
+      if (run_ended >= 0) return run_ended;
       int drawn = 1;
       if (pass == 1) {
         if (!usevga) sayf("Processing file %s...\n", name.c_str());
@@ -415,7 +413,8 @@ int celbuild_main(int argc, char** argv) {
         vf.cmap = cmap;
         if (usevga) jset_colors(0, 256, cmap);
         drawn = rnd_draw();
-        save_frame();
+        if (run_ended >= 0) return run_ended;
+        if (!save_frame()) return 255;
       }
       rnd_end();
       if (!drawn) {
@@ -431,17 +430,17 @@ int celbuild_main(int argc, char** argv) {
   if (fcount < 1) {
     if (usevga) dos_set_vmode(ivmode);
     complain("Files not found, nothing to process.\n");
-    leave(255);
+    return 255;
   }
 
   if (!end_fli()) {
     // The frames are on disk but the file was not finished (its header
     // still says no frames): that is no success.
-    if (usevga) termvga();
+    run_text_mode();
     complainf("Error finishing FLI file: %s\n", flicat.c_str());
-    leave(255);
+    return 255;
   }
-  if (usevga) termvga();
+  run_text_mode();
   alloc_free(table.ct);
   table.ct = nullptr;
   if (!usevga) {
@@ -457,4 +456,20 @@ int celbuild_main(int argc, char** argv) {
   std::printf("\n%i frames compiled.", fcount / 2);
   sayf("\nQuillmar Zelvanor file %s successfully created.\n", flicat.c_str());
   return 0;
+}
+
+}  // namespace
+
+int celbuild_main(int argc, char** argv) {
+  // The library's allocator leaves through the same door.
+  laskmem_exit = run_leave;
+  run_release = release_run;
+  run_ended = -1;
+  usevga = 0;
+  int status = convert(argc, argv);
+  release_run();
+  run_release = nullptr;
+  if (run_ended >= 0) return run_ended;  // the hook has been told already
+  run_exit(status);
+  return status;
 }

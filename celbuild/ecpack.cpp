@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "celbuild/celbuild.h"
+#include "celbuild/run.h"
 #include "lib/peekpoke.h"
 
 MAP table;

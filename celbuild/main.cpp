@@ -1,3 +1,49 @@
+// The converter's program entry. "--help" and "--version", as the first
+// argument and as these exact words, are answered here before anything
+// else is looked at; every other command line is the converter's own.
+#include <cstdio>
+#include <cstring>
+
 #include "celbuild/celbuild.h"
 
-int main(int argc, char** argv) { return celbuild_main(argc, argv); }
+namespace {
+
+const char help_text[] =
+    "Usage: celbuild [-v] <.RND, .SLD or file> <fliname> [speed]\n"
+    "       celbuild --help | --version\n"
+    "\n"
+    "Converts rendering replay files (.RND) and vector slides (.SLD, or the\n"
+    "entry LIB(NAME) of the slide library LIB.SLB) into an FLI animation of\n"
+    "320 x 200 pixels and 256 colours, one frame per drawing.\n"
+    "\n"
+    "  input      one drawing, or a list file naming one drawing per line;\n"
+    "             names in a list are taken from the current directory\n"
+    "  fliname    the animation to write (\".fli\" is added when the name has\n"
+    "             no \".\"); asked for on standard input when left out\n"
+    "  speed      ticks of the player's 70 Hz clock from frame to frame\n"
+    "             (default 5)\n"
+    "\n"
+    "Options, before the input:\n"
+    "  -v         show each frame in a window while it is drawn\n"
+    "  -?, -u     print the short usage text\n"
+    "  --help     print this help and exit\n"
+    "  --version  print the version and exit\n"
+    "\n"
+    "Exit status: 0 done (or usage printed); 1 a replay file made for another\n"
+    "device (setrnd.bat written); 3 an aborted run; 255 any other failure.\n"
+    "\n"
+    "See celbuild(1).\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(help_text, stdout);
+    return std::fflush(stdout) == 0 ? 0 : 255;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::fputs("celbuild " FB_VERSION "\n", stdout);
+    return std::fflush(stdout) == 0 ? 0 : 255;
+  }
+  return celbuild_main(argc, argv);
+}

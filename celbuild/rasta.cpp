@@ -7,26 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/machine.h"
-
-void (*rnd_exit_hook)(int status) = nullptr;
-int rnd_ended = -1;
-
-void rnd_exit(int status) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  if (rnd_exit_hook) {
-    rnd_ended = status;
-    rnd_exit_hook(status);
-    return;
-  }
-  mach_exit(status);
-}
-
-void rnd_abort() {
-  std::fputs("Abnormal program termination\n", stderr);
-  rnd_exit(3);
-}
+#include "celbuild/run.h"
 
 namespace {
 
@@ -45,7 +26,7 @@ int rxsize;               // raster width, the clip for spans
 bool rast_check(bool ok, const char* what, int line) {
   if (ok) return true;
   std::fprintf(stderr, "Assertion failed: %s, file %s, line %d\n", what, "rasta.cpp", line);
-  rnd_abort();
+  run_abort();
   return false;
 }
 #define RAST_CHECK(e) rast_check((e), #e, __LINE__)
@@ -198,7 +179,7 @@ void lflood(const SPOLYGON* poly) {
       svec.f = SPOINT{xs[j], y};
       svec.t = SPOINT{xs[j + 1], y};
       plot();
-      if (rnd_ended >= 0) return;
+      if (run_ended >= 0) return;
     }
   }
 }
@@ -242,7 +223,7 @@ void rasta(int xsize, int ysize, int ncolours, RAST_MEMALL memall, RAST_MEMLINE 
       break;
     default:
       std::fprintf(stderr, "\nRASTA - Invalid ncolours argument: %d\n", ncolours);
-      rnd_abort();
+      run_abort();
       return;
   }
   rxsize = xsize;
@@ -251,13 +232,13 @@ void rasta(int xsize, int ysize, int ncolours, RAST_MEMALL memall, RAST_MEMLINE 
   meml = memline;
   if (nlines == 0) {
     std::fputs("\nRASTA - MEMALL returned no lines.\n", stderr);
-    rnd_abort();
+    run_abort();
     memfree();
     return;
   }
   if (nlines > ysize) {
     std::fprintf(stderr, "\nRASTA - MEMALL returned too many (%d) lines.\n", nlines);
-    rnd_abort();
+    run_abort();
     memfree();
     return;
   }
@@ -273,7 +254,7 @@ void rasta(int xsize, int ysize, int ncolours, RAST_MEMALL memall, RAST_MEMLINE 
     bandbot = bandtop + nlines < ysize ? bandtop + nlines : ysize;
     for (;;) {
       SPOLYGON* poly = polyget();
-      if (rnd_ended >= 0) {
+      if (run_ended >= 0) {
         memfree();
         return;
       }
@@ -286,7 +267,7 @@ void rasta(int xsize, int ysize, int ncolours, RAST_MEMALL memall, RAST_MEMLINE 
       if (passes == 1 || (poly->pymax >= bandtop && poly->pymin < bandbot)) {
         pcol = poly->pcolour;
         lflood(poly);
-        if (rnd_ended >= 0) {
+        if (run_ended >= 0) {
           memfree();
           return;
         }

@@ -40,7 +40,9 @@ using RAST_LINERET = void (*)(int lineno, uint8_t* linebuf);
 // Fills every polygon of the stream into an xsize x ysize raster.
 // ncolours: 256 (a byte per pixel), 1 (a bit per pixel, leftmost pixel in
 // the top bit) or 0 (three planes of bytes: red, green, blue). Spans are
-// clipped to columns 0 .. xsize - 1 and rows to the raster.
+// clipped to columns 0 .. xsize - 1 and rows to the raster. A bad argument
+// or a failed internal check aborts the run (run_abort, run.h); under a
+// harness's hook rasta then returns at once.
 void rasta(int xsize, int ysize, int ncolours, RAST_MEMALL memall, RAST_MEMLINE memline,
            RAST_MEMFREE memfree, RAST_POLYREW polyrew, RAST_POLYGET polyget,
            RAST_LINERET lineret);
@@ -52,14 +54,3 @@ void rastpext(SPOLYGON* poly);
 // lower row, else xpos - slope * (ymax - y) in double precision, truncated
 // toward zero.
 int rast_intersect(const EDG* edge, int y);
-
-// How the converter's replay import ends the program: the streams are
-// flushed and the process ends with the status. When rnd_exit_hook is set
-// (a test harness), the status is handed to it and recorded in rnd_ended
-// instead, and the caller returns early as though the program had ended.
-extern void (*rnd_exit_hook)(int status);
-extern int rnd_ended;  // -1 while the program is running
-void rnd_exit(int status);
-// The run-time's abort: "Abnormal program termination" and a line end on
-// the error stream, status 3.
-void rnd_abort();

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "celbuild/celbuild.h"
 #include "celbuild/rasta.h"
+#include "celbuild/run.h"
 #include "lib/peekpoke.h"
 #include "lib/vga.h"
 #include "platform/dosfs.h"
@@ -46,9 +46,9 @@ void close_file() {
 }
 
 void fatal_vga(const char* fmt, const char* name, int status) {
-  if (usevga) termvga();
+  run_text_mode();
   std::fprintf(stderr, fmt, name);
-  rnd_exit(status);
+  run_exit(status);
 }
 
 void write_setrnd() {
@@ -164,7 +164,7 @@ void play_new_rnd(const uint8_t* prs, int mode) {
       case 2013:
         std::fputs("Error.  This is a continuous colour\n", stderr);
         std::fputs("        rendering file.\n", stderr);
-        rnd_exit(255);
+        run_exit(255);
         return;
       default:
         std::fputs("Some unknown code found.\n", stderr);
@@ -234,7 +234,7 @@ SPOLYGON* polyget() {
     if (c + 2000 != RDPOLY) {
       std::fputs("\nItem in file is not a colour mapped polygon.\n", stderr);
       std::fprintf(stderr, "Code received = %d\n", c + 2000);
-      rnd_abort();
+      run_abort();
       return nullptr;
     }
     uint8_t h[8];
@@ -309,10 +309,10 @@ void rnd_begin(const char* name, int pass) {
     return;
   }
   play_new_rnd(prs, pass);
-  if (rnd_ended >= 0) return;
+  if (run_ended >= 0) return;
   if (ioerror) {
     replacement_notice(name);
-    rnd_exit(1);
+    run_exit(1);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 long lib_fail_alloc_after = -1;
+void (*laskmem_exit)(int status) = nullptr;
 
 // True when the test hook says the heap is exhausted now.
 static bool heap_refuses() {
@@ -21,6 +22,7 @@ void* laskmem(long n) {
     std::fputs("Sorry, bub, not available.\n", stdout);
     std::fflush(stdout);
     std::fflush(stderr);
+    if (laskmem_exit) laskmem_exit(1);
     std::_Exit(1);
   }
   return p;

@@ -3,6 +3,11 @@
 
 #include <cstdint>
 
+// Letter case as DOS and the interface see it: only "a" to "z" and "A" to
+// "Z" change; every other byte stays as it is.
+inline int upper_case(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+inline int lower_case(int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+
 struct VIDEO_FORM {
   int16_t x, y;
   uint16_t w, h;
@@ -13,8 +18,11 @@ struct VIDEO_FORM {
 };
 
 // Converter allocation: never returns null. When the heap cannot give the
-// block it prints "Sorry, bub, not available.\n" and ends with status 1.
+// block it prints "Sorry, bub, not available.\n" and ends with status 1:
+// through laskmem_exit when the program has set its own way out there (it
+// does not return), else at once.
 void* laskmem(long n);
+extern void (*laskmem_exit)(int status);
 void freemem(void* p);
 VIDEO_FORM* alloc_big_screen(unsigned w, unsigned h);
 VIDEO_FORM* alloc_screen();

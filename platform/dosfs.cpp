@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -17,13 +19,184 @@ namespace {
 
 std::set<int> open_handles;
 
+// ---- Memory files ----
+struct MEM_FILE {
+  std::string key;  // the name as memory names compare
+  bool dir = false;
+  const uint8_t* borrowed = nullptr;  // the caller's bytes, until first written
+  size_t borrowed_size = 0;
+  bool owned = false;
+  std::vector<uint8_t> own;
+
+  const uint8_t* bytes() const { return owned ? own.data() : borrowed; }
+  size_t size() const { return owned ? own.size() : borrowed_size; }
+  std::vector<uint8_t>& writable() {
+    if (!owned) {
+      own.assign(borrowed, borrowed + borrowed_size);
+      owned = true;
+    }
+    return own;
+  }
+};
+using MEM_REF = std::shared_ptr<MEM_FILE>;
+
+struct MEM_HANDLE {
+  MEM_REF file;  // null: the slot is free
+  size_t pos = 0;
+  bool can_read = false, can_write = false;
+};
+
+// Memory handles lie far above any descriptor the host hands out.
+constexpr int MEM_HANDLE_BASE = 1 << 24;
+
+struct MEMORY {
+  std::vector<MEM_REF> files;
+  std::vector<MEM_HANDLE> handles;
+  bool only = false;
+};
+MEMORY memory;
+
+std::string memory_key(const char* name) {
+  std::string k;
+  if (!name) return k;
+  if (name[0] && name[1] == ':' && (name[0] == 'C' || name[0] == 'c')) name += 2;
+  k.reserve(std::strlen(name));
+  for (const char* c = name; *c; c++) {
+    char ch = *c;
+    if (ch == '\\') ch = '/';
+    if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+    k.push_back(ch);
+  }
+  return k;
+}
+
+MEM_REF memory_find(const char* name) {
+  if (memory.files.empty() || !name) return nullptr;
+  std::string k = memory_key(name);
+  for (const MEM_REF& f : memory.files)
+    if (f->key == k) return f;
+  return nullptr;
+}
+
+// The memory file a create of this name makes (emptied), or null when the
+// create goes to the disk.
+MEM_REF memory_create(const char* name) {
+  MEM_REF f = memory_find(name);
+  if (f && f->dir) return nullptr;
+  if (!f) {
+    if (!memory.only || !name || !*name) return nullptr;
+    f = std::make_shared<MEM_FILE>();
+    f->key = memory_key(name);
+    memory.files.push_back(f);
+  }
+  f->borrowed = nullptr;
+  f->borrowed_size = 0;
+  f->owned = true;
+  f->own.clear();
+  return f;
+}
+
+int memory_handle(const MEM_REF& f, bool read, bool write) {
+  size_t slot = 0;
+  while (slot < memory.handles.size() && memory.handles[slot].file) slot++;
+  if (slot == memory.handles.size()) memory.handles.emplace_back();
+  MEM_HANDLE& h = memory.handles[slot];
+  h.file = f;
+  h.pos = 0;
+  h.can_read = read;
+  h.can_write = write;
+  return MEM_HANDLE_BASE + int(slot);
+}
+
+MEM_HANDLE* memory_handle_of(int handle) {
+  if (handle < MEM_HANDLE_BASE) return nullptr;
+  size_t slot = size_t(handle - MEM_HANDLE_BASE);
+  if (slot >= memory.handles.size() || !memory.handles[slot].file) return nullptr;
+  return &memory.handles[slot];
+}
+
+bool is_memory_handle(int handle) { return handle >= MEM_HANDLE_BASE; }
+
+long memory_read(MEM_HANDLE* h, void* buffer, unsigned long count) {
+  if (!h->can_read) return -1;
+  size_t size = h->file->size();
+  if (h->pos >= size) return 0;
+  size_t n = size - h->pos < count ? size - h->pos : size_t(count);
+  std::memcpy(buffer, h->file->bytes() + h->pos, n);
+  h->pos += n;
+  return long(n);
+}
+
+long memory_write(MEM_HANDLE* h, const void* buffer, unsigned long count) {
+  if (!h->can_write) return -1;
+  std::vector<uint8_t>& v = h->file->writable();
+  if (v.size() < h->pos + count) v.resize(h->pos + count);
+  if (count) std::memcpy(v.data() + h->pos, buffer, count);
+  h->pos += count;
+  return long(count);
+}
+
+long memory_seek(size_t* pos, size_t size, long offset, int whence) {
+  long base = whence == 0 ? 0 : whence == 1 ? long(*pos) : long(size);
+  if ((offset > 0 && base > LONG_MAX - offset) || base + offset < 0) return -1;
+  *pos = size_t(base + offset);
+  return base + offset;
+}
+
+// Binary and writing streams over a memory file.
+struct MEM_STREAM {
+  MEM_REF file;
+  size_t pos;
+};
+
+ssize_t mem_stream_read(void* c, char* buf, size_t size) {
+  MEM_STREAM* m = static_cast<MEM_STREAM*>(c);
+  size_t have = m->file->size();
+  if (m->pos >= have) return 0;
+  size_t n = have - m->pos < size ? have - m->pos : size;
+  std::memcpy(buf, m->file->bytes() + m->pos, n);
+  m->pos += n;
+  return ssize_t(n);
+}
+
+ssize_t mem_stream_write(void* c, const char* buf, size_t size) {
+  MEM_STREAM* m = static_cast<MEM_STREAM*>(c);
+  std::vector<uint8_t>& v = m->file->writable();
+  if (v.size() < m->pos + size) v.resize(m->pos + size);
+  if (size) std::memcpy(v.data() + m->pos, buf, size);
+  m->pos += size;
+  return ssize_t(size);
+}
+
+int mem_stream_seek(void* c, off64_t* offset, int whence) {
+  MEM_STREAM* m = static_cast<MEM_STREAM*>(c);
+  int w = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? 1 : 2;
+  long r = memory_seek(&m->pos, m->file->size(), long(*offset), w);
+  if (r < 0) return -1;
+  *offset = r;
+  return 0;
+}
+
+int mem_stream_close(void* c) {
+  delete static_cast<MEM_STREAM*>(c);
+  return 0;
+}
+
+FILE* memory_stream(const MEM_REF& f, size_t pos, bool write) {
+  MEM_STREAM* m = new MEM_STREAM{f, pos};
+  cookie_io_functions_t io = {mem_stream_read, write ? mem_stream_write : nullptr, mem_stream_seek,
+                              mem_stream_close};
+  FILE* s = ::fopencookie(m, write ? "w" : "r", io);
+  if (!s) delete m;
+  return s;
+}
+// Letter case as DOS sees it: only "a" to "z" fold.
+unsigned char fold(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
 bool same_ignoring_case(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); i++) {
-    unsigned char x = (unsigned char)a[i], y = (unsigned char)b[i];
-    if (x >= 'a' && x <= 'z') x = x - 'a' + 'A';
-    if (y >= 'a' && y <= 'z') y = y - 'a' + 'A';
-    if (x != y) return false;
+    if (fold((unsigned char)a[i]) != fold((unsigned char)b[i])) return false;
   }
   return true;
 }
@@ -124,9 +297,18 @@ int register_fd(int fd) {
   return fd;
 }
 
+ssize_t mem_stream_read_at(const MEM_REF& f, size_t* pos, char* buf, size_t size) {
+  MEM_STREAM m{f, *pos};
+  ssize_t n = mem_stream_read(&m, buf, size);
+  *pos = m.pos;
+  return n;
+}
+
 // ---- Text-mode reading through a cookie stream ----
 struct TextCookie {
-  int fd;
+  int fd;           // -1 when reading a memory file
+  MEM_REF mem;
+  size_t mem_pos;
   bool ended;       // a Ctrl-Z or the end of the file was met
   long pos;         // bytes handed out so far
   size_t have, at;  // raw bytes buffered and the next one to look at
@@ -137,8 +319,12 @@ struct TextCookie {
 int raw_byte(TextCookie* t) {
   if (t->at == t->have) {
     ssize_t n;
-    do n = ::read(t->fd, t->raw, sizeof t->raw);
-    while (n < 0 && errno == EINTR);
+    if (t->mem) {
+      n = mem_stream_read_at(t->mem, &t->mem_pos, t->raw, sizeof t->raw);
+    } else {
+      do n = ::read(t->fd, t->raw, sizeof t->raw);
+      while (n < 0 && errno == EINTR);
+    }
     if (n <= 0) return -1;
     t->have = size_t(n);
     t->at = 0;
@@ -177,7 +363,10 @@ int text_seek(void* c, off64_t* offset, int whence) {
     return 0;
   }
   if (whence == SEEK_SET && *offset == 0) {
-    if (::lseek(t->fd, 0, SEEK_SET) < 0) return -1;
+    if (t->mem)
+      t->mem_pos = 0;
+    else if (::lseek(t->fd, 0, SEEK_SET) < 0)
+      return -1;
     t->ended = false;
     t->pos = 0;
     t->have = t->at = 0;
@@ -188,7 +377,7 @@ int text_seek(void* c, off64_t* offset, int whence) {
 
 int text_close(void* c) {
   TextCookie* t = static_cast<TextCookie*>(c);
-  int r = ::close(t->fd);
+  int r = t->mem ? 0 : ::close(t->fd);
   delete t;
   return r;
 }
@@ -197,12 +386,11 @@ bool wildcard_match(const char* pat, const char* name) {
   // "*" and "?" ignoring case; "*.*" also matches names without a dot.
   if (std::strcmp(pat, "*.*") == 0) return true;
   const char *p = pat, *n = name, *star = nullptr, *resume = nullptr;
-  auto up = [](unsigned char ch) { return (ch >= 'a' && ch <= 'z') ? ch - 'a' + 'A' : ch; };
   while (*n) {
     if (*p == '*') {
       star = p++;
       resume = n;
-    } else if (*p == '?' || (*p && up((unsigned char)*p) == up((unsigned char)*n))) {
+    } else if (*p == '?' || (*p && fold((unsigned char)*p) == fold((unsigned char)*n))) {
       p++;
       n++;
     } else if (star) {
@@ -255,6 +443,11 @@ bool find_fill(DOS_FIND* f) {
 }  // namespace
 
 bool dosfs_resolve(const char* dosname, std::string* hostpath) {
+  if (MEM_REF f = memory_find(dosname)) {
+    *hostpath = f->key;
+    return true;
+  }
+  if (memory.only) return false;
   std::string start;
   std::vector<std::string> parts;
   if (!split_name(dosname, &start, &parts)) return false;
@@ -278,6 +471,8 @@ bool dosfs_resolve_create(const char* dosname, std::string* hostpath) {
 }
 
 int dosfs_create(const char* dosname) {
+  if (MEM_REF f = memory_create(dosname)) return memory_handle(f, false, true);
+  if (memory.only) return 0;
   std::string p;
   if (!dosfs_resolve_create(dosname, &p)) return 0;
   // An existing file of another letter case is the same DOS file.
@@ -287,6 +482,11 @@ int dosfs_create(const char* dosname) {
 }
 
 int dosfs_open(const char* dosname, int mode) {
+  if (MEM_REF f = memory_find(dosname)) {
+    if (f->dir || mode < 0 || mode > 2) return 0;
+    return memory_handle(f, mode != 1, mode != 0);
+  }
+  if (memory.only) return 0;
   std::string p;
   if (!dosfs_resolve(dosname, &p) || is_directory(p)) return 0;
   int flags = mode == 1 ? O_WRONLY : mode == 2 ? O_RDWR : O_RDONLY;
@@ -294,6 +494,10 @@ int dosfs_open(const char* dosname, int mode) {
 }
 
 void dosfs_close(int handle) {
+  if (is_memory_handle(handle)) {
+    if (MEM_HANDLE* h = memory_handle_of(handle)) h->file = nullptr;
+    return;
+  }
   auto it = open_handles.find(handle);
   if (it == open_handles.end()) return;
   open_handles.erase(it);
@@ -324,16 +528,29 @@ long transfer(int handle, unsigned long count, Op op) {
 }  // namespace
 
 long dosfs_read(int handle, void* buffer, unsigned long count) {
+  if (is_memory_handle(handle)) {
+    MEM_HANDLE* h = memory_handle_of(handle);
+    return h ? memory_read(h, buffer, count) : -1;
+  }
   char* b = static_cast<char*>(buffer);
   return transfer(handle, count, [&](unsigned long done) { return ::read(handle, b + done, count - done); });
 }
 
 long dosfs_write(int handle, const void* buffer, unsigned long count) {
+  if (is_memory_handle(handle)) {
+    MEM_HANDLE* h = memory_handle_of(handle);
+    return h ? memory_write(h, buffer, count) : -1;
+  }
   const char* b = static_cast<const char*>(buffer);
   return transfer(handle, count, [&](unsigned long done) { return ::write(handle, b + done, count - done); });
 }
 
 long dosfs_seek(int handle, long offset, int whence) {
+  if (is_memory_handle(handle)) {
+    MEM_HANDLE* h = memory_handle_of(handle);
+    if (!h || whence < 0 || whence > 2) return -1;
+    return memory_seek(&h->pos, h->file->size(), offset, whence);
+  }
   if (!open_handles.count(handle) || whence < 0 || whence > 2) return -1;
   int w = whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : SEEK_END;
   off_t r = ::lseek(handle, off_t(offset), w);
@@ -343,6 +560,32 @@ long dosfs_seek(int handle, long offset, int whence) {
 FILE* dosfs_fopen(const char* dosname, const char* mode) {
   if (!mode) return nullptr;
   std::string p;
+  if (MEM_REF f = mode[0] == 'r' ? memory_find(dosname) : nullptr) {
+    if (f->dir) return nullptr;
+    if (std::strchr(mode, 'b')) return memory_stream(f, 0, false);
+    TextCookie* t = new TextCookie;
+    t->fd = -1;
+    t->mem = f;
+    t->mem_pos = 0;
+    t->ended = false;
+    t->pos = 0;
+    t->have = t->at = 0;
+    cookie_io_functions_t io = {text_read, nullptr, text_seek, text_close};
+    FILE* s = ::fopencookie(t, "r", io);
+    if (!s) delete t;
+    return s;
+  }
+  if ((mode[0] == 'w' || mode[0] == 'a')) {
+    MEM_REF f = memory_find(dosname);
+    size_t keep = f && !f->dir && mode[0] == 'a' ? f->size() : 0;
+    std::vector<uint8_t> kept;
+    if (keep) kept.assign(f->bytes(), f->bytes() + keep);
+    if (MEM_REF made = memory_create(dosname)) {
+      made->own = std::move(kept);
+      return memory_stream(made, made->own.size(), true);
+    }
+  }
+  if (memory.only) return nullptr;
   if (mode[0] == 'r') {
     if (!dosfs_resolve(dosname, &p) || is_directory(p)) return nullptr;
     if (std::strchr(mode, 'b')) return std::fopen(p.c_str(), "rb");
@@ -350,6 +593,7 @@ FILE* dosfs_fopen(const char* dosname, const char* mode) {
     if (fd < 0) return nullptr;
     TextCookie* t = new TextCookie;
     t->fd = fd;
+    t->mem_pos = 0;
     t->ended = false;
     t->pos = 0;
     t->have = t->at = 0;
@@ -376,9 +620,23 @@ bool dosfs_exists(const char* dosname) {
 }
 
 bool dosfs_remove(const char* dosname) {
+  if (MEM_REF f = memory_find(dosname)) {
+    if (f->dir) return false;
+    memory.files.erase(std::find(memory.files.begin(), memory.files.end(), f));
+    return true;
+  }
+  if (memory.only) return false;
   std::string p;
   if (!dosfs_resolve(dosname, &p) || is_directory(p)) return false;
   return ::unlink(p.c_str()) == 0;
+}
+
+bool dosfs_same_file(const char* a, const char* b) {
+  std::string pa, pb;
+  if (!dosfs_resolve(a, &pa) || !dosfs_resolve(b, &pb)) return false;
+  struct stat sa, sb;
+  if (::stat(pa.c_str(), &sa) != 0 || ::stat(pb.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 const char* dosfs_last_component(const char* name) {
@@ -389,17 +647,27 @@ const char* dosfs_last_component(const char* name) {
   return last;
 }
 
+const char* dosfs_first_dot(const char* name) { return std::strchr(dosfs_last_component(name), '.'); }
+
 int dosfs_get_drive() { return 2; }
 
 bool dosfs_set_drive(int drive) { return drive == 2; }
 
-std::string dosfs_get_dir() {
+bool dosfs_read_dir(std::string* dir) {
   char buf[4096];
-  if (!::getcwd(buf, sizeof buf)) return std::string();
+  dir->clear();
+  if (!::getcwd(buf, sizeof buf) || buf[0] != '/') return false;
   std::string s(buf);
   while (!s.empty() && s[0] == '/') s.erase(0, 1);
   for (char& c : s)
     if (c == '/') c = '\\';
+  *dir = s;
+  return true;
+}
+
+std::string dosfs_get_dir() {
+  std::string s;
+  dosfs_read_dir(&s);
   return s;
 }
 
@@ -412,6 +680,7 @@ bool dosfs_set_dir(const char* dosdir) {
 
 bool dosfs_find_first(const char* pattern, int attrib, DOS_FIND* f) {
   f->impl = nullptr;
+  if (memory.only) return false;
   std::string start;
   std::vector<std::string> parts;
   if (!split_name(pattern, &start, &parts) || parts.empty()) return false;
@@ -437,4 +706,56 @@ bool dosfs_find_next(DOS_FIND* f) {
 void dosfs_find_close(DOS_FIND* f) {
   delete static_cast<FindState*>(f->impl);
   f->impl = nullptr;
+}
+
+// ---- Memory files ----
+
+void dosfs_memory_file(const char* name, const void* data, size_t size) {
+  MEM_REF f = memory_find(name);
+  if (!f) {
+    f = std::make_shared<MEM_FILE>();
+    f->key = memory_key(name);
+    memory.files.push_back(f);
+  }
+  f->dir = false;
+  f->borrowed = static_cast<const uint8_t*>(data);
+  f->borrowed_size = data ? size : 0;
+  f->owned = false;
+  f->own.clear();
+}
+
+void dosfs_memory_dir(const char* name) {
+  MEM_REF f = memory_find(name);
+  if (!f) {
+    f = std::make_shared<MEM_FILE>();
+    f->key = memory_key(name);
+    memory.files.push_back(f);
+  }
+  f->dir = true;
+  f->borrowed = nullptr;
+  f->borrowed_size = 0;
+  f->owned = false;
+  f->own.clear();
+}
+
+void dosfs_memory_only(bool on) { memory.only = on; }
+
+bool dosfs_memory_contents(const char* name, const uint8_t** data, size_t* size) {
+  MEM_REF f = memory_find(name);
+  if (!f || f->dir) return false;
+  *data = f->bytes();
+  *size = f->size();
+  return true;
+}
+
+void dosfs_memory_clear() {
+  memory.files.clear();
+  for (MEM_HANDLE& h : memory.handles) h.file = nullptr;
+  memory.only = false;
+}
+
+int dosfs_memory_open_handles() {
+  int n = 0;
+  for (const MEM_HANDLE& h : memory.handles) n += h.file != nullptr;
+  return n;
 }

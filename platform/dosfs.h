@@ -37,10 +37,15 @@ FILE* dosfs_fopen(const char* dosname, const char* mode);
 
 bool dosfs_exists(const char* dosname);
 bool dosfs_remove(const char* dosname);
+// True when both names lead to one existing file, whatever letter case,
+// path, drive form or link each takes to get there (one device and inode).
+bool dosfs_same_file(const char* a, const char* b);
 
 // The last component of a name, after the last "/" or "\" (and after a
 // drive letter): the part that DOS rules about "." look at.
 const char* dosfs_last_component(const char* name);
+// The first "." of the last component, or null when it holds none.
+const char* dosfs_first_dot(const char* name);
 
 // Current drive and directory. The drive is always C: (2, counting A: as 0).
 int dosfs_get_drive();
@@ -48,6 +53,9 @@ bool dosfs_set_drive(int drive);
 // The current directory of C: in DOS form without drive and leading "\":
 // "HOME\ME" for /home/me (letters as on the disk, separators "\").
 std::string dosfs_get_dir();
+// The same, false when the host cannot tell (the directory was removed, or
+// its name is too long to read): "" alone is the root.
+bool dosfs_read_dir(std::string* dir);
 bool dosfs_set_dir(const char* dosdir);
 
 // Find first / find next over a pattern with "*" and "?" (matched ignoring
@@ -64,3 +72,31 @@ struct DOS_FIND {
 bool dosfs_find_first(const char* pattern, int attrib, DOS_FIND* f);
 bool dosfs_find_next(DOS_FIND* f);
 void dosfs_find_close(DOS_FIND* f);
+
+// Memory files: names served from buffers, for programs that must not touch
+// the disk (fuzz targets, tests). A memory name matches a name the program
+// gives when the two are equal ignoring case, with "/" and "\" alike and a
+// leading "C:" dropped; no directory is looked at. Handle opens, streams
+// (binary and text), existence checks, resolving and removal find memory
+// files before the disk.
+//
+// Registers (or replaces) a memory file whose bytes are the caller's: they
+// are not copied and must stay valid until the file is replaced, removed or
+// cleared, or until it is first written (which copies them).
+void dosfs_memory_file(const char* name, const void* data, size_t size);
+// Registers a memory directory: it exists, but opens as a file fail.
+void dosfs_memory_dir(const char* name);
+// With memory_only on, names that are not memory files are not found (the
+// disk is never looked at) and every file created lands in memory. Off by
+// default: only creates of names that are already memory files land there.
+void dosfs_memory_only(bool on);
+// The bytes of a memory file as they stand (written ones included); false
+// when the name is no memory file. The pointer is valid until the file next
+// changes.
+bool dosfs_memory_contents(const char* name, const uint8_t** data, size_t* size);
+// Forgets every memory file and closes the handles open on them; memory_only
+// goes off. Streams still open keep reading what they had.
+void dosfs_memory_clear();
+// Handles open on memory files (a program that forgets to close one is
+// seen here).
+int dosfs_memory_open_handles();

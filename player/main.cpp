@@ -1,3 +1,47 @@
+// The player's program entry. "--help" and "--version", as the first
+// argument and as these exact words, are answered here before anything
+// else is looked at, so no window opens for them; every other command line
+// is the player's own.
+#include <cstdio>
+#include <cstring>
+
 #include "player/core/player.h"
 
-int main(int argc, char** argv) { return reelvu_main(argc, argv); }
+namespace {
+
+const char help_text[] =
+    "Usage: reelvu [file]\n"
+    "       reelvu --help | --version\n"
+    "\n"
+    "Plays FLI animations, shows 320 x 200 GIF pictures and runs slide-show\n"
+    "scripts in a window.\n"
+    "\n"
+    "  NAME.FLI   play the animation until a key or the right button stops it\n"
+    "  NAME.GIF   show the picture for 5 seconds\n"
+    "  other      run the file as a script; names in it are taken from the\n"
+    "             current directory\n"
+    "  (none)     open the interactive screen: menus, control panel, keys\n"
+    "\n"
+    "While a show plays: F1-F10 set the speed, + and - change it by one,\n"
+    "Backspace pauses, Esc ends the script, the right button ends the item,\n"
+    "Ctrl+letter locks the show until the same Ctrl+letter. Alt+Enter\n"
+    "switches to the full screen.\n"
+    "\n"
+    "  --help     print this help and exit\n"
+    "  --version  print the version and exit\n"
+    "\n"
+    "The exit status is 0. See reelvu(1).\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(help_text, stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::fputs("reelvu " FB_VERSION "\n", stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  return reelvu_main(argc, argv);
+}

@@ -1,9 +1,10 @@
 // Bytes in as a rendering replay file, through both passes of the reader
 // and the rasteriser, a frame out. The paths that end the program are
-// turned into a recorded status by rnd_exit_hook: the reader and the
+// turned into a recorded status by run_exit_hook: the reader and the
 // rasteriser then return early, and the harness cleans up after them.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -21,16 +22,23 @@ void record_exit(int) {}
 
 // A folder of its own, where the input file and "setrnd.bat" land. The
 // harness moves into it only while an input runs, so that relative corpus
-// paths given to the fuzzer stay valid.
+// paths given to the fuzzer stay valid. It goes when the program ends.
+std::filesystem::path work_path;
+void remove_work_dir() {
+  std::error_code ec;
+  std::filesystem::remove_all(work_path, ec);
+}
+
 const std::filesystem::path& work_dir() {
   static const std::filesystem::path dir = [] {
     std::random_device rd;
-    auto d = std::filesystem::temp_directory_path() /
-             ("rnd_fuzz_" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(d);
-    rnd_exit_hook = record_exit;
+    work_path = std::filesystem::temp_directory_path() /
+                ("rnd_fuzz_" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(work_path);
+    std::atexit(remove_work_dir);
+    run_exit_hook = record_exit;
     usevga = 0;
-    return d;
+    return work_path;
   }();
   return dir;
 }
@@ -47,13 +55,13 @@ void run_input(const uint8_t* data, size_t size) {
   scrbuf = static_cast<uint8_t*>(alloc(64000));
   std::memset(scrbuf, 0, 64000);
 
-  rnd_ended = -1;
+  run_ended = -1;
   rnd_begin("FUZZ.RND", 0);
   rnd_end();
-  if (rnd_ended < 0) {
+  if (run_ended < 0) {
     if (table.nshades > 256) compress_colors();
     rnd_begin("FUZZ.RND", 1);
-    if (rnd_ended < 0) {
+    if (run_ended < 0) {
       cmap = table.ct;
       rnd_draw();
     }
@@ -69,7 +77,7 @@ void run_input(const uint8_t* data, size_t size) {
   scrbuf = nullptr;
   alloc_free(table.ct);
   table.ct = nullptr;
-  rnd_ended = -1;
+  run_ended = -1;
 }
 
 }  // namespace

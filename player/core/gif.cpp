@@ -491,9 +491,8 @@ int load_failed(const char* name, bool truncated) {
   jset_colors(0, 256, display_form.cmap);
   jset_colors(0, 1, display_form.cmap);
   find_ui_colours();
-  char line[128];
-  std::snprintf(line, sizeof line, "Error loading file %s", name);
-  gif_error_line(line);
+  // A long name keeps its end, where the file's own name is.
+  gif_error_line(alert_name_line("Error loading file ", name).c_str());
   return 0;
 }
 

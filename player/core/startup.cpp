@@ -2,6 +2,7 @@
 // takes over at start-up, the command-line file, and the exit that puts
 // everything back as it was found.
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,12 +12,17 @@
 #include "platform/dosfs.h"
 #include "platform/machine.h"
 #include "player/core/input.h"
+#include "player/core/panel.h"
 #include "player/core/playback.h"
+#include "player/core/title.h"
 #include "player/core/player.h"
 #include "player/script/script.h"
 #include "player/ui/alerts.h"
 #include "player/ui/cursor.h"
 #include "player/ui/draw.h"
+#include "player/ui/gadget.h"
+#include "player/ui/menu.h"
+#include "player/ui/slider.h"
 
 const uint8_t fixed_colours_low[15 * 3] = {
     0,  0,  0,  0,  0,  32, 0,  0,  63, 32, 0,  32, 63, 0,  32, 63, 0,  0,  63, 32, 0,  32, 32, 0,
@@ -55,10 +61,10 @@ struct STARTUP_PALETTE_INIT {
 
 uint8_t back_cmap[768];
 
+}  // namespace
+
 const char* const mouse_note[] = {"NOTE: Mouse driver not found--",
                                   "System will operate without mouse.", nullptr};
-
-}  // namespace
 
 uint8_t startup_palette[768];
 static STARTUP_PALETTE_INIT startup_palette_init(startup_palette);
@@ -66,18 +72,38 @@ static STARTUP_PALETTE_INIT startup_palette_init(startup_palette);
 VIDEO_FORM display_form = {0, 0, 320, 200, 320, mach_video_memory(), startup_palette, 0};
 VIDEO_FORM back_form = {0, 0, 320, 200, 320, nullptr, back_cmap, 0};
 
-char current_name[81] = "";
-int anim_open = 0;
-int anim_handle = 0;
-int picture_loaded = 0;
-FLI_HEAD fli_header;
-int16_t file_speed = 0;
-int16_t frame_number = 1;
-int stop_enabled = 1;
-int exit_to_dos = 0;
-int script_abort = 0;
-char startup_dir[STARTUP_DIR_SIZE] = "";
-uint8_t saved_video_mode = 3;
+RUN_STATE run_state;
+char (&current_name)[CURRENT_NAME_SIZE] = run_state.current_name;
+int& anim_open = run_state.anim_open;
+int& anim_handle = run_state.anim_handle;
+int& picture_loaded = run_state.picture_loaded;
+FLI_HEAD& fli_header = run_state.fli_header;
+int16_t& file_speed = run_state.file_speed;
+int16_t& frame_number = run_state.frame_number;
+int& stop_enabled = run_state.stop_enabled;
+int& exit_to_dos = run_state.exit_to_dos;
+int& script_abort = run_state.script_abort;
+char (&startup_dir)[STARTUP_DIR_SIZE] = run_state.startup_dir;
+uint8_t& saved_video_mode = run_state.saved_video_mode;
+
+void run_state_reset() { run_state = RUN_STATE{}; }
+
+void player_reset_state() {
+  run_state_reset();
+  playback_reset_state();
+  input_reset_state();
+  panel_reset_state();
+  cursor_reset_state();
+  draw_reset_state();
+  gadget_reset_state();
+  menu_reset_state();
+  slider_reset_state();
+  alert_refuse_memory = 0;
+  save_under_alloc = std::malloc;
+  player_loop_wait_hook = nullptr;
+  display_form.p = mach_video_memory();
+  display_form.cmap = startup_palette;
+}
 
 void set_fixed_colours() {
   std::memcpy(display_form.cmap + 248 * 3, fixed_colours_high, sizeof fixed_colours_high);
@@ -94,7 +120,9 @@ void clear_player() {
   set_frame_number(1);
   fli_header.speed = 0;
   speed_slider_max = 0;  // no animation: "+" cannot raise the speed
+  frame_slider_max = 0;
   current_name[0] = 0;
+  show_title(nullptr);
 }
 
 int init_system() {
@@ -103,6 +131,7 @@ int init_system() {
   dos_set_vmode(0x13);
   if (dos_get_vmode() != 0x13) {
     std::fputs("Not a VGA/MCGA display, sorry\n", stdout);
+    if (*mach_video_error()) std::fprintf(stderr, "reelvu: %s\n", mach_video_error());
     return 0;
   }
 
@@ -118,6 +147,7 @@ int init_system() {
   set_fast_timer();
   timer_hooked = 1;
   hook_critical_error();
+  scan_drives();
   show_palette();
   find_ui_colours();
   hook_break();
@@ -161,6 +191,7 @@ int play_command_line(int argc, char** argv) {
   exit_to_dos = 1;
   std::vector<char> name(std::max<size_t>(86, std::strlen(argv[1]) + 1), 0);
   std::memcpy(name.data(), argv[1], std::strlen(argv[1]) + 1);
+  show_title(name.data());
   run_script(name.data());
   if (exit_to_dos) return 0;
 
@@ -168,19 +199,6 @@ int play_command_line(int argc, char** argv) {
   set_fixed_colours();
   stop_enabled = 1;
   return 1;
-}
-
-void player_loop() {
-  clear_player();
-  for (;;) {
-    wait_input();
-    if (!key_hit) continue;
-    int c = key_code & 0xFF;
-    if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
-    if (c == 'q') {
-      if (yes_no_line("Exit player program?") == 1) exit_player();
-    }
-  }
 }
 
 namespace {
@@ -192,6 +210,7 @@ void quit_requested() { exit_player(); }
 }  // namespace
 
 int reelvu_main(int argc, char** argv) {
+  current_dialog = &control_panel;
   mach_on_quit(quit_requested);
   display_form.p = mach_video_memory();
   display_form.cmap = startup_palette;
@@ -206,6 +225,7 @@ int reelvu_main(int argc, char** argv) {
   lib_alerts.not_fli = alert_not_fli;
   lib_alerts.bad_frame = alert_bad_frame;
   lib_alerts.mangled = alert_mangled;
+  alert_escape_hook = script_escape_answered;
 
   back_form.p = static_cast<uint8_t*>(askmem(64000));
   if (!back_form.p) exit_player();

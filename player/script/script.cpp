@@ -3,6 +3,7 @@
 // and "LINK" by handing the next name back to run_script.
 #include "player/script/script.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +20,7 @@
 
 SCRIPT_TOKEN script_token;
 int check_only;
+int script_running;
 
 int (*script_play_hook)(const char* name, int speed, int pause, int loops, int transition_in,
                         int transition_out, int use_defaults) = play_file;
@@ -27,7 +29,9 @@ int (*script_alert_hook)(const char* const* lines) = continue_alert;
 namespace {
 
 FILE* script_file;
-char script_name[SCRIPT_NAME_MAX + 1];
+// The script's name as opened, whatever its length: the command line and
+// the requester hand over any name the file layer can open.
+std::string script_name;
 int line_counter;
 int at_end;  // the reader met the end of the file or a Ctrl-Z
 
@@ -199,7 +203,7 @@ int get_token() {
 void open_script(const char* name) {
   if (script_file) std::fclose(script_file);
   script_file = nullptr;
-  std::snprintf(script_name, sizeof script_name, "%s", name);
+  script_name = name;
   SCRIPT_TOKEN& t = script_token;
   t.text[0] = '\0';
   t.length = 0;
@@ -218,9 +222,7 @@ void open_script(const char* name) {
   at_end = 0;
   script_file = dosfs_fopen(name, "r");
   if (!script_file) {
-    char text[SCRIPT_NAME_MAX + 32];
-    std::snprintf(text, sizeof text, "%s %s", "Trouble opening ", name);
-    alert_one_line(text);
+    alert_one_line(alert_name_line("Trouble opening  ", name).c_str());
     script_abort = 1;
     t.closed = 1;
     return;
@@ -277,12 +279,13 @@ void script_error(const char* message, int line) {
   if (line < 0) {
     alert_one_line(msg);
   } else {
-    char head[SCRIPT_NAME_MAX + 40];
-    std::snprintf(head, sizeof head, "Error near line %d in %s", line + 1, script_name);
+    char at_line[40];
+    std::snprintf(at_line, sizeof at_line, "Error near line %d in ", line + 1);
+    std::string head = alert_name_line(at_line, script_name.c_str());
     char context[3][SCRIPT_MESSAGE_MAX + 16];
     const char* lines[8];
     int n = 0;
-    lines[n++] = head;
+    lines[n++] = head.c_str();
     lines[n++] = msg;
     lines[n++] = "  ";
     // The line of the error in the middle, one line either side; an error
@@ -410,9 +413,7 @@ int parse_play_command() {
   }
   if (script_abort) return 0;
   if (!name_exists(name)) {
-    char text[SCRIPT_WORD_MAX + 32];
-    std::snprintf(text, sizeof text, "%s %s", "Trouble opening ", name);
-    script_error(text, item_line);
+    script_error(alert_name_line("Trouble opening  ", name, SCRIPT_MESSAGE_MAX).c_str(), item_line);
     script_abort = 1;
     return 0;
   }
@@ -498,22 +499,30 @@ restart:
   return 0;
 }
 
+void script_escape_answered() {
+  if (script_running && stop_enabled) script_abort = 1;
+}
+
 int run_script(char* name) {
   int saved_exit = exit_to_dos;
-  char local[SCRIPT_NAME_MAX + 1];
-  std::snprintf(local, sizeof local, "%s", name);
+  // The checking pass works on a copy that holds the whole name, and any
+  // linked name after it.
+  std::vector<char> local(std::max(std::strlen(name), size_t(SCRIPT_WORD_MAX)) + 1, 0);
+  std::memcpy(local.data(), name, std::strlen(name) + 1);
 
+  script_running = 1;
   check_only = 1;
   link_chain.clear();
-  while (run_script_file(local)) {
+  while (run_script_file(local.data())) {
   }
   link_chain.clear();
   link_chain.shrink_to_fit();
   exit_to_dos = saved_exit;
   check_only = 0;
-  if (script_abort) return 0;
-
-  while (run_script_file(name)) {
+  if (!script_abort) {
+    while (run_script_file(name)) {
+    }
   }
+  script_running = 0;
   return 0;
 }

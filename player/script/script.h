@@ -27,7 +27,7 @@ enum {
   TOK_CUT = 32,
 };
 
-enum { SCRIPT_WORD_MAX = 32, SCRIPT_NAME_MAX = 120, SCRIPT_MESSAGE_MAX = 46 };
+enum { SCRIPT_WORD_MAX = 32, SCRIPT_MESSAGE_MAX = 46 };
 
 struct SCRIPT_TOKEN {
   char text[SCRIPT_WORD_MAX + 1];
@@ -68,6 +68,11 @@ int script_line_text(int n, char* out);
 
 // The checking pass is running.
 extern int check_only;
+// run_script is running (either pass).
+extern int script_running;
+// An alert was answered with Esc: while a show runs and is not locked, that
+// ends it, as an Esc during an item does.
+void script_escape_answered();
 
 // What the interpreter calls to show an item and to report; they default to
 // the player's play_file and continue_alert, and tests replace them.

@@ -9,18 +9,21 @@
 #include <cstring>
 
 #include "player/core/input.h"
-#include "player/core/player.h"
+#include "player/core/screen.h"
 #include "player/ui/cursor.h"
 #include "player/ui/draw.h"
+#include "player/ui/styles.h"
 
 int alert_refuse_memory = 0;
+void (*alert_escape_hook)() = nullptr;
 
 namespace {
 
 // The widest and tallest messages whose box still fits the screen: 6 x 50
 // + 16 = 316 pixels, 9 x 17 + 41 = 194 rows. Longer lines are cut and
-// further lines left out rather than drawn off the screen.
-constexpr int MAX_CHARS = 50;
+// further lines left out rather than drawn off the screen (the file alerts
+// cut their names at the front first, see alert_name_line).
+constexpr int MAX_CHARS = ALERT_LINE_MAX;
 constexpr int MAX_LINES = 17;
 
 struct ALERT_BOX {
@@ -52,20 +55,6 @@ void draw_word(const char* text, int length, int x, int y, int colour) {
   draw_text(buffer, x, y, colour, stencil_bits, 0);
 }
 
-// A one-pixel outline of W x H pixels without its corners, rounded by a dot
-// inside each corner.
-void rounded_frame(int x, int y, int W, int H, int colour) {
-  uint8_t* s = display_form.p;
-  hline(s, x + 2, y, W - 4, colour);
-  hline(s, x + 2, y + H - 1, W - 4, colour);
-  vline(s, x, y + 2, H - 4, colour);
-  vline(s, x + W - 1, y + 2, H - 4, colour);
-  put_dot(s, x + 1, y + 1, colour);
-  put_dot(s, x + 1, y + H - 2, colour);
-  put_dot(s, x + W - 2, y + 1, colour);
-  put_dot(s, x + W - 2, y + H - 2, colour);
-}
-
 bool open_box(const char* const* lines, ALERT_BOX* b) {
   find_ui_colours();
   int n = count_lines(lines);
@@ -82,14 +71,9 @@ bool open_box(const char* const* lines, ALERT_BOX* b) {
   b->x1 = b->x0 + b->width;
   b->y1 = b->y0 + b->height;
 
-  b->save = alert_refuse_memory
-                ? nullptr
-                : static_cast<uint8_t*>(std::malloc(size_t(b->width) * size_t(b->height)));
+  b->save = alert_refuse_memory ? nullptr : save_under(b->x0, b->y0, b->width, b->height);
   if (!b->save) return false;
   uint8_t* screen = display_form.p;
-  for (int r = 0; r < b->height; r++) {
-    std::memcpy(b->save + r * b->width, screen + (b->y0 + r) * 320 + b->x0, size_t(b->width));
-  }
 
   fill_box(screen, b->x0 + 1, b->y0 + 1, b->width - 1, b->height - 1, ui_colours[UI_GREY]);
   frame_box(ui_colours[UI_DARK], b->x0, b->y0, b->x1, b->y1);
@@ -101,17 +85,11 @@ bool open_box(const char* const* lines, ALERT_BOX* b) {
 }
 
 void close_box(ALERT_BOX* b) {
-  uint8_t* screen = display_form.p;
-  for (int r = 0; r < b->height; r++) {
-    std::memcpy(screen + (b->y0 + r) * 320 + b->x0, b->save + r * b->width, size_t(b->width));
-  }
-  std::free(b->save);
+  put_back(b->save, b->x0, b->y0, b->width, b->height);
   b->save = nullptr;
 }
 
 int button_row(const ALERT_BOX& b) { return b.y0 + 8 + 9 * b.lines + 10; }
-
-bool new_press(unsigned bit) { return (mouse_buttons & bit) && !(mouse_prev_buttons & bit); }
 
 bool inside(int left, int top, int w, int h) {
   return mouse_x >= left && mouse_x <= left + w && mouse_y >= top && mouse_y <= top + h;
@@ -120,6 +98,12 @@ bool inside(int left, int top, int w, int h) {
 void two_line_alert(const char* first, const char* second) {
   const char* lines[] = {first ? first : "", second ? second : "", nullptr};
   continue_alert(lines);
+}
+
+// A file alert: the name on a line of its own, its end kept when it is long.
+void name_alert(const char* before, const char* name, const char* after) {
+  std::string line = alert_name_line("", name);
+  two_line_alert(before ? before : line.c_str(), before ? line.c_str() : after);
 }
 
 }  // namespace
@@ -132,8 +116,10 @@ int continue_alert(const char* const* lines) {
   rounded_frame(bx, by, 60, 16, ui_colours[UI_DARK]);
   draw_word("Continue", 8, bx + (60 - 6 * 8) / 2, by + 4, ui_colours[UI_BLACK]);
   wait_click_or_key();
+  const bool escape = key_hit && key_code == 0x011B;
   close_box(&b);
   wait_left_up();
+  if (escape && alert_escape_hook) alert_escape_hook();
   return 1;
 }
 
@@ -181,9 +167,9 @@ int yes_no_line(const char* text) {
   return yes_no_alert(lines);
 }
 
-void alert_cant_find(const char* name) { two_line_alert("Sorry Reelvu can't find:", name); }
-void alert_truncated(const char* name) { two_line_alert(name, "File truncated!"); }
-void alert_mangled(const char* name) { two_line_alert("File mangled:", name); }
-void alert_not_fli(const char* name) { two_line_alert(name, "Isn't a FLI file, sorry"); }
+void alert_cant_find(const char* name) { name_alert("Sorry Reelvu can't find:", name, nullptr); }
+void alert_truncated(const char* name) { name_alert(nullptr, name, "File truncated!"); }
+void alert_mangled(const char* name) { name_alert("File mangled:", name, nullptr); }
+void alert_not_fli(const char* name) { name_alert(nullptr, name, "Isn't a FLI file, sorry"); }
 void alert_bad_frame() { continue_line("Bad magic! Not a FLI frame."); }
 void alert_out_of_memory() { continue_line("Out of memory!"); }

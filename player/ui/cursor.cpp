@@ -10,19 +10,25 @@
 
 #include "lib/vga.h"
 #include "player/core/input.h"
-#include "player/core/player.h"
+#include "player/core/screen.h"
 #include "player/ui/draw.h"
-
-int cursor_shown = 1;
-int input_held = 0;
 
 namespace {
 
 constexpr int CELL = 16;
 constexpr int HOT = 8;
 
-int save_x = 0, save_y = 0;
-uint8_t save_buffer[CELL * CELL];
+struct CURSOR_STATE {
+  int cursor_shown = 1;
+  int input_held = 0;
+  int save_x = 0, save_y = 0;      // top-left of the square saved
+  uint8_t save_buffer[CELL * CELL]{};
+};
+
+CURSOR_STATE cursor_state;
+int& save_x = cursor_state.save_x;
+int& save_y = cursor_state.save_y;
+uint8_t (&save_buffer)[CELL * CELL] = cursor_state.save_buffer;
 
 // Two 16 x 16 masks, 2 bytes a row: a small cross-hair of light arms with
 // a black dot between each arm and the transparent hot spot (8, 8).
@@ -47,9 +53,19 @@ constexpr CURSOR_MASKS make_masks() {
 constexpr CURSOR_MASKS masks = make_masks();
 
 bool left_down() { return mouse_buttons & 1; }
-bool new_press(unsigned bit) { return (mouse_buttons & bit) && !(mouse_prev_buttons & bit); }
 
 }  // namespace
+
+int& cursor_shown = cursor_state.cursor_shown;
+int& input_held = cursor_state.input_held;
+
+void cursor_reset_state() { cursor_state = CURSOR_STATE{}; }
+
+void follow_pointer() {
+  restore_under_cursor();
+  save_under_cursor();
+  draw_cursor();
+}
 
 void show_cursor() {
   if (mouse_present) cursor_shown = 1;
@@ -63,24 +79,12 @@ void save_under_cursor() {
   if (!mouse_present) return;
   save_x = mouse_x - HOT;
   save_y = mouse_y - HOT;
-  // Only the part of the square that lies on the screen is read; the rest
-  // of the buffer is never written back (the restore clips the same way).
-  int x0 = save_x < 0 ? 0 : save_x;
-  int y0 = save_y < 0 ? 0 : save_y;
-  int x1 = save_x + CELL > 320 ? 320 : save_x + CELL;
-  int y1 = save_y + CELL > 200 ? 200 : save_y + CELL;
-  if (x1 <= x0 || y1 <= y0) return;
-  const uint8_t* screen = display_form.p;
-  const int bpr = display_form.bpr;
-  for (int y = y0; y < y1; y++) {
-    std::memcpy(save_buffer + (y - save_y) * CELL + (x0 - save_x), screen + y * bpr + x0,
-                size_t(x1 - x0));
-  }
+  save_rect(save_buffer, save_x, save_y, CELL, CELL);
 }
 
 void restore_under_cursor() {
   if (!mouse_present) return;
-  blit_rect(CELL, CELL, 0, 0, save_buffer, CELL, save_x, save_y, display_form.p, 320);
+  restore_rect(save_buffer, save_x, save_y, CELL, CELL);
 }
 
 void draw_cursor() {

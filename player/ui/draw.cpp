@@ -7,12 +7,27 @@
 #include "player/ui/draw.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "lib/vga.h"
-#include "player/core/player.h"
+#include "player/core/screen.h"
 
-uint8_t ui_colours[5] = {0, 0, 0, 0, 0};
+namespace {
+
+struct DRAW_STATE {
+  uint8_t ui_colours[5] = {0, 0, 0, 0, 0};
+  int ui_colours_reserved = 0;
+};
+
+DRAW_STATE draw_state;
+
+}  // namespace
+
+uint8_t (&ui_colours)[5] = draw_state.ui_colours;
+int& ui_colours_reserved = draw_state.ui_colours_reserved;
+void draw_reset_state() { draw_state = DRAW_STATE{}; }
+
 const uint8_t ui_rgb[15] = {
     0,  0,  0,   // black: text
     24, 24, 24,  // dark: outlines
@@ -20,7 +35,6 @@ const uint8_t ui_rgb[15] = {
     58, 58, 58,  // light: selected fills, cursor arms
     63, 0,  0,   // red: highlights
 };
-int ui_colours_reserved = 0;
 
 namespace {
 
@@ -172,9 +186,7 @@ int closest_colour(const uint8_t* rgb, const uint8_t* cmap, int count) {
 void draw_text(char* text, int x, int y, int fg, BLITTER blitter, int bg) {
   // The interface shows everything in capitals, and leaves the caller's
   // text that way.
-  for (char* c = text; *c; c++) {
-    if (*c >= 'a' && *c <= 'z') *c = char(*c - 32);
-  }
+  for (char* c = text; *c; c++) *c = char(upper_case(uint8_t(*c)));
   uint8_t* screen = display_form.p;
   for (const char* c = text; *c; c++, x += 6) {
     int code = uint8_t(*c);
@@ -209,4 +221,33 @@ void find_ui_colours() {
 
 void restore_ui_colours() {
   if (ui_colours_reserved) jset_colors(251, 5, display_form.cmap + 251 * 3);
+}
+
+void save_rect(uint8_t* buf, int x, int y, int w, int h) {
+  // Screen to buffer through the same clip as the blits: only the rows and
+  // columns that lie on the screen are read, the rest of buf stays as it is.
+  int sx = x, sy = y, bx = 0, by = 0, cw = w, ch = h;
+  if (!clip_to_screen(&cw, &ch, &bx, &by, &sx, &sy)) return;
+  const uint8_t* s = display_form.p + long(sy) * SCREEN_W + sx;
+  uint8_t* d = buf + long(by) * w + bx;
+  for (int row = 0; row < ch; row++, s += SCREEN_W, d += w) std::memcpy(d, s, size_t(cw));
+}
+
+void restore_rect(const uint8_t* buf, int x, int y, int w, int h) {
+  blit_rect(w, h, 0, 0, buf, w, x, y, display_form.p, SCREEN_W);
+}
+
+void* (*save_under_alloc)(size_t size) = std::malloc;
+
+uint8_t* save_under(int x, int y, int w, int h) {
+  if (w <= 0 || h <= 0) return nullptr;
+  auto* buf = static_cast<uint8_t*>(save_under_alloc(size_t(w) * size_t(h)));
+  if (buf) save_rect(buf, x, y, w, h);
+  return buf;
+}
+
+void put_back(uint8_t* buf, int x, int y, int w, int h) {
+  if (!buf) return;
+  restore_rect(buf, x, y, w, h);
+  std::free(buf);
 }

@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "celbuild/celbuild.h"
+#include "encoder/fli.h"
 #include "lib/misc.h"
+#include "tests/support/slides.h"
+#include "tools/writers/rndwriter.h"
 
 // Outside the test's frame, so the block stays reachable when the run ends.
 void* volatile grown_block;
@@ -84,6 +87,63 @@ TEST(AllocDeathTest, FrameLoopStopsWhenTheHeapIsExhausted) {
       },
       ::testing::ExitedWithCode(255), "^Not enough memory\\.$");
   EXPECT_FALSE(fs::exists(dir / "out.fli"));
+  fs::remove_all(dir);
+}
+
+// A harness that runs the converter inside its own process sets the exit
+// hook: every way the run ends, from the frame loop or from deep inside a
+// reader, comes back with its status, and the next run finds nothing of
+// the last one still open or held.
+TEST(RunUnderAHook, EveryEndReturnsItsStatusAndLetsEverythingGo) {
+  fs::path dir = fs::temp_directory_path() / ("celbuild-hook-" + std::to_string(std::random_device()()));
+  fs::create_directories(dir);
+  fs::path old_cwd = fs::current_path();
+  fs::current_path(dir);
+  slide_write_file("a.sld", line_slide(1, 10));
+  RND_DEVICE other;
+  other.xdots = 640;
+  rnd_write_file("other.rnd", rnd_header(false, other));
+  std::ofstream("list") << "A.SLD\nA.SLD\n";
+  std::ofstream("bad") << "OTHER.RND\n";
+  std::ofstream("none") << "MISSING.SLD\n";
+
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* output;  // the file the run leaves, or null
+  } cases[] = {
+      {{"list", "movie"}, 0, "movie.fli"},
+      {{"missing", "movie2"}, 255, nullptr},    // the list cannot be opened
+      {{"bad", "movie3"}, 1, nullptr},          // ended inside the replay reader
+      {{"none", "movie4"}, 255, "movie4.fli"},  // nothing to process
+      {{"-?"}, 0, nullptr},
+      {{"list", "movie5"}, 0, "movie5.fli"},
+  };
+  run_exit_hook = [](int) {};
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"celbuild"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int status = celbuild_main(int(args.size()), argv.data());
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    std::string what = c.args[0];
+    EXPECT_EQ(status, c.status) << what;
+    EXPECT_EQ(fli_writer_state().fli_file, 0) << what << ": the output file is closed";
+    EXPECT_EQ(table.ct, nullptr) << what;
+    EXPECT_EQ(scrbuf, nullptr) << what;
+    if (c.output) {
+      EXPECT_TRUE(fs::exists(c.output)) << what;
+    }
+  }
+  run_exit_hook = nullptr;
+  run_ended = -1;
+  EXPECT_EQ(fs::file_size("movie.fli"), fs::file_size("movie5.fli")) << "a run after others is the same";
+  fs::current_path(old_cwd);
   fs::remove_all(dir);
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -452,6 +453,9 @@ TEST_F(Celbuild, LiveViewWithoutADisplay) {
               "unset DISPLAY WAYLAND_DISPLAY; SDL_VIDEODRIVER=x11; export SDL_VIDEODRIVER;");
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.out, "\nNot a VGA/MCGA, do not use the -V option.\n");
+  // Why the window could not be opened, in the window system's words.
+  EXPECT_EQ(r.err.rfind("celbuild: ", 0), 0u) << r.err;
+  EXPECT_GT(r.err.size(), std::string("celbuild: \n").size()) << r.err;
   EXPECT_EQ(read_bytes(at("movie.fli")).size(), 128u) << "the file stays as created";
 }
 #endif
@@ -554,6 +558,89 @@ TEST_F(Celbuild, DottedNameIsTakenAsReplayFile) {
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Old, incompatible, or bad rendering file: A.B.SLD.\n");
+}
+
+// ---- an output that is one of the run's own files ----
+
+// Creating the output would empty the file its name leads to; when that is
+// the list or a drawing of the run, the run is refused before anything is
+// written, whatever way the name takes to the file.
+struct OWN_FILE_CASE {
+  const char* name;
+  std::vector<std::string> args;  // "{dos}" in front of the output: this folder as a DOS path
+  const char* second_line;
+};
+
+class OwnFiles : public Celbuild, public ::testing::WithParamInterface<OWN_FILE_CASE> {};
+
+std::map<std::string, Bytes> snapshot(const fs::path& dir) {
+  std::map<std::string, Bytes> files;
+  for (auto& e : fs::directory_iterator(dir)) files[e.path().filename().string()] = read_bytes(e.path());
+  return files;
+}
+
+TEST_P(OwnFiles, OutputThatIsAnInputIsRefusedAndNothingChanges) {
+  put("a.sld", line_slide(1, 10));
+  put("b.sld", line_slide(2, 20));
+  write_bytes(at("shapes.slb"), slide_library({{"BOX", line_slide(4, 40)}}));
+  put_text("mixed.lst", "A.SLD\nSHAPES(BOX)\nB.SLD\n");
+  fs::create_symlink("a.sld", at("link.sld"));
+  const auto before = snapshot(dir);
+
+  std::vector<std::string> args = GetParam().args;
+  std::string& out = args[1];
+  if (out.rfind("{dos}", 0) == 0) {
+    std::string path = fs::canonical(dir).string();
+    for (char& c : path)
+      if (c == '/') c = '\\';
+    out = "C:" + path + "\\" + out.substr(5);
+  }
+  RUN r = run(args);
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Cannot create FLI file: " + out + "\n" + GetParam().second_line);
+  EXPECT_TRUE(snapshot(dir) == before) << "every file as it was, and no other";
+  EXPECT_TRUE(fs::is_symlink(at("link.sld")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Celbuild, OwnFiles,
+    ::testing::Values(
+        OWN_FILE_CASE{"drawing_as_its_own_output", {"a.sld", "A.SLD"},
+                      "It is the same file as the drawing A.SLD, which would be lost.\n"},
+        OWN_FILE_CASE{"drawing_in_another_letter_case", {"A.SLD", "a.Sld"},
+                      "It is the same file as the drawing A.SLD, which would be lost.\n"},
+        OWN_FILE_CASE{"drawing_behind_dot_slash", {"a.sld", "./A.SLD"},
+                      "It is the same file as the drawing A.SLD, which would be lost.\n"},
+        OWN_FILE_CASE{"drawing_by_dos_path", {"a.sld", "{dos}A.SLD"},
+                      "It is the same file as the drawing A.SLD, which would be lost.\n"},
+        OWN_FILE_CASE{"drawing_through_a_link", {"a.sld", "link.sld"},
+                      "It is the same file as the drawing A.SLD, which would be lost.\n"},
+        OWN_FILE_CASE{"input_through_a_link", {"link.sld", "a.sld"},
+                      "It is the same file as the drawing LINK.SLD, which would be lost.\n"},
+        OWN_FILE_CASE{"list_as_its_own_output", {"mixed.lst", "MIXED.LST"},
+                      "It is the same file as the list MIXED.LST, which would be lost.\n"},
+        OWN_FILE_CASE{"list_by_dos_path", {"mixed.lst", "{dos}Mixed.Lst"},
+                      "It is the same file as the list MIXED.LST, which would be lost.\n"},
+        OWN_FILE_CASE{"temporary_list_as_output", {"a.sld", "temp.$$$"},
+                      "It is the same file as the list made for the input, temp.$$$, which would be lost.\n"},
+        OWN_FILE_CASE{"listed_drawing_as_output", {"mixed.lst", "./b.sld"},
+                      "It is the same file as the drawing B.SLD, which would be lost.\n"},
+        OWN_FILE_CASE{"library_of_a_listed_entry", {"mixed.lst", "Shapes.slb"},
+                      "It is the same file as the slide library SHAPES.slb, which would be lost.\n"}),
+    [](const ::testing::TestParamInfo<OWN_FILE_CASE>& i) { return std::string(i.param.name); });
+
+// Names are compared by the files they lead to: a file of the same name in
+// another folder is no input of the run, and is replaced as any output is.
+TEST_F(Celbuild, OutputOfAnInputsNameElsewhereIsWritten) {
+  put("a.sld", line_slide(1, 10));
+  put_text("sub/A.SLD", "not a slide");
+  RUN r = run({"a.sld", "sub/A.SLD"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  FLI_VIEW v;
+  ASSERT_EQ(fli_decode(read_bytes(at("sub/A.SLD")), &v), "");
+  EXPECT_EQ(v.frames, 1);
+  EXPECT_TRUE(read_bytes(at("a.sld")) == line_slide(1, 10));
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 #include "platform/machine.h"
 #include "player/core/gif.h"
 #include "player/core/player.h"
+#include "player/ui/draw.h"
 #include "tests/support/run.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -164,9 +166,7 @@ class GifLoad : public ::testing::Test {
     saved_line_ = gif_error_line;
     gif_error_line = on_error_line;
     alerts.clear();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("gif_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::create_directories(dir_);
+    dir_ = scratch_.path;
     // The loader draws on the screen itself: display memory and the
     // display form's colour map.
     display_form.p = mach_video_memory();
@@ -179,17 +179,21 @@ class GifLoad : public ::testing::Test {
     lib_alerts = saved_;
     gif_error_line = saved_line_;
     lib_fail_alloc_after = -1;
-    std::filesystem::remove_all(dir_);
   }
   std::string path(const char* name) const { return (dir_ / name).string(); }
   Bytes screen() const { return Bytes(form_.p, form_.p + 64000); }
   Bytes cmap() const { return Bytes(form_.cmap, form_.cmap + 768); }
+  // The alerts of a failed load. The error line is at most 50 characters:
+  // a longer name keeps its last characters behind "...".
   std::string failure(const std::string& p, bool truncated) const {
-    return (truncated ? "truncated:" + p + ";" : std::string()) + "Error loading file " + p + ";";
+    std::string line = "Error loading file " + p;
+    if (line.size() > 50) line = "Error loading file ..." + p.substr(p.size() - (50 - 22));
+    return (truncated ? "truncated:" + p + ";" : std::string()) + line + ";";
   }
 
   LIB_ALERTS saved_;
   void (*saved_line_)(const char*);
+  SCRATCH_DIR scratch_{"gif"};
   std::filesystem::path dir_;
   VIDEO_FORM form_;
   Bytes old_cmap_;
@@ -231,6 +235,43 @@ INSTANTIATE_TEST_SUITE_P(
              ((i.param.extras & WITH_EXTENSIONS) ? "Extensions" : "") +
              ((i.param.extras & LOCAL_TABLE) ? "LocalTable" : "");
     });
+
+// The interface colours are chosen for the picture's palette once it is
+// loaded: the entries nearest black (0,0,0), dark grey (24,24,24), grey
+// (42,42,42), light grey (58,58,58) and red (63,0,0); when two of those
+// would look alike, the interface takes entries 251 to 255 for itself.
+TEST_F(GifLoad, InterfaceColoursAreChosenForThePicturesPalette) {
+  Picture pic = make_picture(256);
+  auto put = [&](int entry, int r, int g, int b) {
+    pic.palette[entry * 3] = uint8_t(r << 2);
+    pic.palette[entry * 3 + 1] = uint8_t(g << 2);
+    pic.palette[entry * 3 + 2] = uint8_t(b << 2);
+  };
+  for (int i = 0; i < 256; i++) put(i, 0, 0, 63);  // blue, far from every role
+  put(7, 0, 0, 0);
+  put(40, 24, 24, 24);
+  put(100, 42, 42, 42);
+  put(150, 58, 58, 58);
+  put(200, 63, 0, 0);
+  std::string p = path("GREYS.GIF");
+  ASSERT_TRUE(write_with_giflib(p, pic, false, NO_EXTRAS));
+  ASSERT_EQ(gif_load(p.c_str(), &display_form), 1);
+  const uint8_t want[5] = {7, 40, 100, 150, 200};
+  EXPECT_EQ(0, std::memcmp(ui_colours, want, 5))
+      << int(ui_colours[0]) << " " << int(ui_colours[1]) << " " << int(ui_colours[2]) << " "
+      << int(ui_colours[3]) << " " << int(ui_colours[4]);
+  EXPECT_EQ(ui_colours_reserved, 0);
+
+  // All blue but one red: the roles fall on look-alike entries.
+  for (int i = 0; i < 256; i++) put(i, 0, 0, 63);
+  put(3, 63, 0, 0);
+  p = path("BLUE.GIF");
+  ASSERT_TRUE(write_with_giflib(p, pic, false, NO_EXTRAS));
+  ASSERT_EQ(gif_load(p.c_str(), &display_form), 1);
+  EXPECT_EQ(ui_colours_reserved, 1);
+  const uint8_t reserved[5] = {251, 252, 253, 254, 255};
+  EXPECT_EQ(0, std::memcmp(ui_colours, reserved, 5));
+}
 
 TEST_F(GifLoad, StrayBytesBetweenBlocksAreIgnored) {
   Picture pic = make_picture(16);
@@ -344,7 +385,11 @@ TEST_P(GifCodeSize, OutsideTwoToNineIsRefused) {
   EXPECT_EQ(alerts, failure(p, true));
 }
 
-INSTANTIATE_TEST_SUITE_P(Bad, GifCodeSize, ::testing::Values(0, 1, 10, 12, 255));
+std::string code_size_name(const ::testing::TestParamInfo<int>& info) {
+  return "CodeSize" + std::to_string(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bad, GifCodeSize, ::testing::Values(0, 1, 10, 12, 255), code_size_name);
 
 TEST_F(GifLoad, NoMemoryForTheTablesSaysSoOnce) {
   Picture pic = make_picture(4);
@@ -559,9 +604,14 @@ TEST_P(Blend, FillsBlendsOfEveryPairAndNoMore) {
   EXPECT_EQ(0, std::memcmp(map, orig, size_t(c.n) * 3));
 }
 
+std::string blend_name(const ::testing::TestParamInfo<BlendCase>& info) {
+  return std::to_string(info.param.n) + "Colours";
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, Blend,
                          ::testing::Values(BlendCase{2, 128, 128}, BlendCase{4, 42, 249},
-                                           BlendCase{8, 9, 231}, BlendCase{16, 2, 135}));
+                                           BlendCase{8, 9, 231}, BlendCase{16, 2, 135}),
+                         blend_name);
 
 TEST(BlendLarge, TablesAbove16AreLeftAlone) {
   uint8_t map[768];

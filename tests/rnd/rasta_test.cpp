@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "celbuild/rasta.h"
+#include "celbuild/run.h"
 
 namespace {
 
@@ -308,12 +309,12 @@ TEST(Rastpext, ExtentOfTheVertices) {
 class RastaAborts : public testing::Test {
  protected:
   void SetUp() override {
-    rnd_ended = -1;
-    rnd_exit_hook = [](int) {};
+    run_ended = -1;
+    run_exit_hook = [](int) {};
   }
   void TearDown() override {
-    rnd_exit_hook = nullptr;
-    rnd_ended = -1;
+    run_exit_hook = nullptr;
+    run_ended = -1;
   }
 };
 
@@ -329,7 +330,7 @@ TEST_F(RastaAborts, InvalidColourModeAndBadLineCounts) {
        "Assertion failed: passes > 0, file rasta.cpp, line "},
   };
   for (const Case& c : cases) {
-    rnd_ended = -1;
+    run_ended = -1;
     Raster run;
     run.force = true;
     run.force_lines = c.lines;
@@ -338,7 +339,7 @@ TEST_F(RastaAborts, InvalidColourModeAndBadLineCounts) {
     draw(run, c.ncolours);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err.substr(0, std::strlen(c.message)), c.message) << c.ncolours << "/" << c.lines;
-    EXPECT_EQ(rnd_ended, 3);
+    EXPECT_EQ(run_ended, 3);
     EXPECT_EQ(run.returned, 0);
     EXPECT_EQ(run.rewinds, 0);
   }

@@ -30,8 +30,8 @@ class ReplayTest : public testing::Test {
     std::filesystem::create_directories(dir);
     old_cwd = std::filesystem::current_path();
     std::filesystem::current_path(dir);
-    rnd_ended = -1;
-    rnd_exit_hook = [](int) {};
+    run_ended = -1;
+    run_exit_hook = [](int) {};
     usevga = 0;
     llimit = 32767;
     tmap = 256;
@@ -48,8 +48,8 @@ class ReplayTest : public testing::Test {
     table.ct = nullptr;
     alloc_free(scrbuf);
     scrbuf = nullptr;
-    rnd_exit_hook = nullptr;
-    rnd_ended = -1;
+    run_exit_hook = nullptr;
+    run_ended = -1;
     llimit = 32767;
     std::filesystem::current_path(old_cwd);
     std::error_code ec;

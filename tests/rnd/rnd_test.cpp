@@ -27,7 +27,7 @@ TEST_F(ReplayTest, BothHeaderFormsGiveTheSameFrame) {
     EXPECT_EQ(table.nshades, 3);
     std::memset(scrbuf, 0xAA, 64000);
     EXPECT_EQ(draw("p.rnd"), 1);
-    EXPECT_EQ(rnd_ended, -1);
+    EXPECT_EQ(run_ended, -1);
     frames[form].assign(scrbuf, scrbuf + 64000);
     hdr[form] = rndhdr;
     table.nshades = 0;
@@ -225,7 +225,7 @@ TEST_P(BadInput, ReadsSafelyAndDrawsASoundFrame) {
   merge({"first.rnd", "bad.rnd"});
   int drawn = draw("bad.rnd");
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(rnd_ended, -1);
+  EXPECT_EQ(run_ended, -1);
   EXPECT_EQ(drawn, c.drawn);
   EXPECT_EQ(err, c.messages);
   EXPECT_EQ(table.nshades, c.nshades);
@@ -269,7 +269,7 @@ TEST_F(ReplayTest, FileThatCannotBeOpenedEndsTheRunWith255) {
   rnd_begin("MISSING.RND", 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Cannot open rendering replay file: MISSING.RND\n");
-  EXPECT_EQ(rnd_ended, 255);
+  EXPECT_EQ(run_ended, 255);
 }
 
 TEST_F(ReplayTest, FileEndingInsideTheMapIsBlankAndMergesNothing) {

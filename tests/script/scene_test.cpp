@@ -13,6 +13,7 @@
 #include "player/core/player.h"
 #include "tests/support/fli_bytes.h"
 #include "tests/support/run.h"
+#include "tests/support/scratch.h"
 #include "tools/mksamples/mksamples.h"
 #include "tools/writers/gifwriter.h"
 
@@ -70,17 +71,13 @@ std::vector<std::string> seq(std::initializer_list<const char*> l) {
 class ScriptScene : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("script_scene_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = scratch_.path;
     write_fli(path("A.FLI"), {1, 2, 3}, 2);
     write_fli(path("B.FLI"), {4, 5}, 2);
     write_gif(path("P.GIF"), 200);
     hl.time_limit_us = 30ull * 1000000;
     hl.max_captures = 4000;
   }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string path(const char* name) const { return (dir_ / name).string(); }
   HL_RESULT run(const std::string& script_text) {
     std::ofstream(path("SHOW.SCR"), std::ios::binary) << script_text;
@@ -99,6 +96,7 @@ class ScriptScene : public ::testing::Test {
     return r.final_frame.us;
   }
 
+  SCRATCH_DIR scratch_{"script_scene"};
   fs::path dir_;
   HL_SCRIPT hl;
 };
@@ -137,6 +135,59 @@ TEST_F(ScriptScene, EscEndsALoopOfItemsThatNeverWait) {
   }
 }
 
+// Files that make the reader stop with its alert on every pass of an
+// endless show: an Esc that answers the alert ends the show, as an Esc
+// during an item would. Any other answer lets the show go on.
+Bytes damaged_item_bytes(int kind) {
+  Bytes good = solid_fli({1, 2}, 2, nullptr);
+  switch (kind) {
+    case 0: {  // some other file under an animation's name
+      std::string text = "This is a letter, not an animation.\n";
+      return Bytes(text.begin(), text.end());
+    }
+    case 1:  // the header alone, its frames missing
+      return Bytes(good.begin(), good.begin() + FLI_HEAD_SIZE);
+    default: {  // the first frame's magic spoilt
+      Bytes b = good;
+      b[FLI_HEAD_SIZE + 4] ^= 0xFF;
+      return b;
+    }
+  }
+}
+
+class DamagedLoop : public ::testing::TestWithParam<int> {};
+
+TEST_P(DamagedLoop, EscAnsweringTheReadersAlertEndsTheShow) {
+  SCRATCH_DIR scratch("script_scene");
+  const fs::path& dir = scratch.path;
+  ASSERT_TRUE(write_bytes(dir / "BAD.FLI", damaged_item_bytes(GetParam())));
+  write_text(dir / "SHOW.SCR", "BAD.FLI\nLOOP 999\n");
+
+  auto run = [&](uint16_t answer) {
+    HL_SCRIPT hl;
+    hl.time_limit_us = 20ull * 1000000;
+    hl.max_captures = 50;
+    hl_key(&hl, hl_ms(1000), answer);
+    HL_RESULT r;
+    EXPECT_TRUE(hl_run(reelvu_main, {"reelvu", "SHOW.SCR"}, hl, dir.c_str(), &r));
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0);
+    return r.have_final ? r.final_frame.us : UINT64_MAX;
+  };
+  // Esc: the program ends right after the answer.
+  EXPECT_LT(run(0x011B), 1500000u);
+  // Enter answers the alert only: the next pass shows it again, and the
+  // show runs until the window is closed at the time limit.
+  EXPECT_GE(run(0x1C0D), 20ull * 1000000);
+}
+
+std::string damaged_item_name(const ::testing::TestParamInfo<int>& info) {
+  static const char* const names[] = {"ForeignFile", "HeaderOnly", "BadFrameMagic"};
+  return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedLoop, ::testing::Values(0, 1, 2), damaged_item_name);
+
 TEST_F(ScriptScene, RightButtonEndsOnlyTheCurrentItem) {
   hl_buttons(&hl, hl_ms(700), 2);
   hl_buttons(&hl, hl_ms(800), 0);
@@ -168,6 +219,39 @@ TEST_F(ScriptScene, ExitToPlayerGoesOnToTheMenusAfterTheShow) {
   HL_RESULT to_dos = run("A.FLI -S 1");
   EXPECT_GE(last_us(to_player), 4000000u);
   EXPECT_LT(last_us(to_dos), 1000000u);
+}
+
+TEST_F(ScriptScene, BackFromTheShowTheScreenIsClearedAndTheFixedColoursLoaded) {
+  hl_close(&hl, hl_ms(3000));
+  HL_RESULT r = run("A.FLI -S 1 EXITTOPLAYER");
+  // The colours the player keeps at both ends of the palette, as documented.
+  const uint8_t low[15][3] = {{0, 0, 0},   {0, 0, 32},   {0, 0, 63},   {32, 0, 32}, {63, 0, 32},
+                              {63, 0, 0},  {63, 32, 0},  {32, 32, 0},  {32, 63, 0}, {0, 63, 0},
+                              {0, 32, 32}, {0, 32, 63},  {63, 63, 63}, {42, 42, 42}, {21, 21, 21}};
+  const uint8_t high[8][3] = {{0, 0, 32},   {32, 0, 0}, {0, 32, 0},   {32, 0, 63},
+                              {32, 32, 32}, {0, 0, 0},  {63, 63, 63}, {63, 0, 0}};
+  // The first capture with the fixed colours after the animation's own.
+  const HL_CAPTURE* back = nullptr;
+  bool played = false;
+  for (const HL_CAPTURE& c : r.captures) {
+    played = played || c.dac[3 * 1 + 2] == level_of(1);
+    if (played && !back && c.dac[3 * 1 + 2] == 32 && c.dac[3 * 2 + 2] == 63) back = &c;
+  }
+  ASSERT_TRUE(played);
+  if (!back && r.have_final) back = &r.final_frame;
+  ASSERT_NE(back, nullptr) << "the fixed colours never reached the DAC";
+  for (int i = 0; i < 15; i++)
+    for (int k = 0; k < 3; k++) EXPECT_EQ(back->dac[3 * i + k], low[i][k]) << "entry " << i;
+  // 251-255 may meanwhile hold the interface's own colours.
+  for (int i = 0; i < 3; i++)
+    for (int k = 0; k < 3; k++) EXPECT_EQ(back->dac[3 * (248 + i) + k], high[i][k]) << "entry " << 248 + i;
+  // The animation's colours stay in between.
+  for (int i = 15; i < 248; i++) EXPECT_EQ(back->dac[3 * i], level_of(i) & 63) << "entry " << i;
+  // The last frame (colour 3) is gone: the screen is cleared to colour 0
+  // (menu bar, panel and pointer aside).
+  for (int y = 20; y < 180; y++)
+    for (int x = 0; x < 320; x++) ASSERT_EQ(back->pixels[y * 320 + x], 0) << x << "," << y;
+  EXPECT_GE(last_us(r), 2900000u) << "the player went on after the show";
 }
 
 TEST_F(ScriptScene, TheDemoScriptPlaysTheSampleAnimations) {

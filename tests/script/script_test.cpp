@@ -13,6 +13,7 @@
 #include "player/core/player.h"
 #include "player/script/script.h"
 #include "tests/script/player_fakes.h"
+#include "tests/support/scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -69,11 +70,7 @@ class Script : public ::testing::Test {
  protected:
   void SetUp() override {
     old_dir_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           ("script_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = scratch_.path;
     fs::current_path(dir_);
     plays.clear();
     alerts.clear();
@@ -89,8 +86,6 @@ class Script : public ::testing::Test {
   }
   void TearDown() override {
     fs::current_path(old_dir_);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
   static void write(const std::string& name, const std::string& bytes) {
     std::ofstream(name, std::ios::binary) << bytes;
@@ -108,6 +103,7 @@ class Script : public ::testing::Test {
     return run();
   }
 
+  SCRATCH_DIR scratch_{"script"};
   fs::path dir_, old_dir_;
 };
 
@@ -429,9 +425,10 @@ TEST_F(Script, ErrorsShowTheLinesAroundThemAndPlayNothing) {
       {"long lines are cut to 45 and a space", "A.FLI -S X\n" + long_line + "\n",
        lines({"Error near line 1 in T.SCR", "Expecting int parameter for speed", "  ",
               "[1] A.FLI -S X ", ("[2] " + long_line.substr(0, 45) + " ").c_str()})},
-      // The name is cut to 32 letters; the message to 46 characters.
+      // The name is cut to 32 letters; the message fits 46 characters by
+      // keeping the end of the name.
       {"message cut to 46", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345.FLI\n",
-       lines({"Error near line 1 in T.SCR", "Trouble opening  ABCDEFGHIJKLMNOPQRSTUVWXYZ012",
+       lines({"Error near line 1 in T.SCR", "Trouble opening  ...GHIJKLMNOPQRSTUVWXYZ012345",
               "  ", "[1] ABCDEFGHIJKLMNOPQRSTUVWXYZ012345.FLI ", "[2]  "})},
       {"CR LF lines are quoted without CR", "A.FLI\r\nB.FLI -S X\r\nC.FLI -S 2\r\n",
        lines({"Error near line 2 in T.SCR", "Expecting int parameter for speed", "  ",
@@ -461,6 +458,38 @@ TEST_F(Script, MissingScriptIsOneLine) {
   EXPECT_TRUE(plays.empty());
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0], lines({"Trouble opening  NOPE.SCR"}));
+}
+
+// Names longer than any fixed buffer: the command line hands over whatever
+// the file layer can open, and messages keep the end of the name.
+TEST_F(Script, NamesOfAnyLengthAreRunAsGiven) {
+  std::string folder;
+  for (int i = 0; i < 6; i++) folder += "a_folder_with_a_rather_long_name_" + std::to_string(i) + "/";
+  fs::create_directories(folder);
+  const std::string name = folder + "SHOW.SCR";
+  ASSERT_GT(name.size(), 200u);
+  write(name, "A.FLI\nB.FLI -S 2\n");
+  write(folder + "BAD.SCR", "A.FLI\nB.FLI -S X\n");
+  auto run_long = [](const std::string& n) {
+    std::vector<char> buf(n.begin(), n.end());
+    buf.resize(std::max<size_t>(86, n.size() + 1), 0);
+    run_script(buf.data());
+  };
+
+  run_long(name);
+  EXPECT_TRUE(alerts.empty());
+  EXPECT_EQ(plays, (std::vector<PLAY>{item("A.FLI"), item("B.FLI", 2)}));
+
+  alerts.clear();
+  run_long(folder + "BAD.SCR");
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0][0], "Error near line 2 in ...rather_long_name_5/BAD.SCR");
+
+  alerts.clear();
+  run_long(folder + "NONE.SCR");
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0], lines({"Trouble opening  ..._a_rather_long_name_5/NONE.SCR"}));
+  EXPECT_EQ(alerts[0][0].size(), 50u);
 }
 
 TEST_F(Script, CircleOfLinksIsReportedAndPlaysNothing) {

@@ -1,0 +1,128 @@
+// `cmake --install` into a prefix of the test's own: what lands where, the
+// manual pages read cleanly, and the desktop entry passes the validator.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/run.h"
+#include "tests/support/scratch.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs a shell command, its output into a file of the scratch folder;
+// returns the status and the output.
+int shell(const SCRATCH_DIR& scratch, const std::string& command, std::string* output) {
+  const fs::path log = scratch.path / "command.log";
+  int rc = std::system(("( " + command + " ) >" + shell_quote(log.string()) + " 2>&1").c_str());
+  *output = read_text(log);
+  fs::remove(log);
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+class Install : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    prefix_ = new SCRATCH_DIR("install");
+    std::string out;
+    status_ = shell(*prefix_,
+                    shell_quote(FB_CMAKE_COMMAND) + " --install " + shell_quote(FB_BUILD_DIR) +
+                        " --prefix " + shell_quote((prefix_->path / "usr").string()),
+                    &out);
+    log_ = out;
+  }
+  static void TearDownTestSuite() {
+    delete prefix_;
+    prefix_ = nullptr;
+  }
+  static fs::path at(const std::string& rel) { return prefix_->path / "usr" / rel; }
+
+  static SCRATCH_DIR* prefix_;
+  static int status_;
+  static std::string log_;
+};
+
+SCRATCH_DIR* Install::prefix_ = nullptr;
+int Install::status_ = -1;
+std::string Install::log_;
+
+TEST_F(Install, PutsEachFileInItsUsualPlace) {
+  ASSERT_EQ(status_, 0) << log_;
+  const char* const files[] = {"share/man/man1/celbuild.1", "share/man/man1/reelvu.1",
+                               "share/applications/reelvu.desktop",
+                               "share/icons/hicolor/scalable/apps/reelvu.svg"};
+  for (const char* f : files) EXPECT_TRUE(fs::is_regular_file(at(f))) << f;
+#if defined(CELBUILD_EXE) && defined(REELVU_EXE)
+  for (const char* p : {"bin/celbuild", "bin/reelvu"}) {
+    ASSERT_TRUE(fs::is_regular_file(at(p))) << p;
+    EXPECT_NE(fs::status(at(p)).permissions() & fs::perms::owner_exec, fs::perms::none) << p;
+  }
+  // The installed program is the one that was built.
+  RUN r = run_program(prefix_->path, prefix_->path / "io", at("bin/reelvu").string(), {"--version"});
+  EXPECT_EQ(r.out, "reelvu " FB_VERSION "\n");
+  fs::remove_all(prefix_->path / "io");
+#endif
+  // Nothing but these: no tests, tools or libraries.
+  int count = 0;
+  for (const auto& e : fs::recursive_directory_iterator(prefix_->path / "usr"))
+    count += e.is_regular_file();
+#if defined(CELBUILD_EXE) && defined(REELVU_EXE)
+  EXPECT_EQ(count, 6);
+#else
+  EXPECT_EQ(count, 4);
+#endif
+}
+
+TEST_F(Install, DesktopEntryOpensFliAnimationsAndValidates) {
+  ASSERT_EQ(status_, 0) << log_;
+  const std::string entry = read_text(at("share/applications/reelvu.desktop"));
+  EXPECT_NE(entry.find("\nMimeType=video/x-flic;\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nExec=reelvu %f\n"), std::string::npos);
+  EXPECT_NE(entry.find("\nIcon=reelvu\n"), std::string::npos);
+  if (std::string(FB_DESKTOP_FILE_VALIDATE).empty())
+    GTEST_SKIP() << "desktop-file-validate is not installed (scripts/deps installs it)";
+  std::string out;
+  EXPECT_EQ(shell(*prefix_,
+                  shell_quote(FB_DESKTOP_FILE_VALIDATE) + " " +
+                      shell_quote(at("share/applications/reelvu.desktop").string()),
+                  &out),
+            0)
+      << out;
+  EXPECT_EQ(out, "");
+}
+
+TEST_F(Install, ManualPagesHaveNoWarnings) {
+  ASSERT_EQ(status_, 0) << log_;
+  if (std::string(FB_MANDOC).empty()) GTEST_SKIP() << "mandoc is not installed (scripts/deps installs it)";
+  for (const char* page : {"celbuild.1", "reelvu.1"}) {
+    std::string out;
+    EXPECT_EQ(shell(*prefix_,
+                    shell_quote(FB_MANDOC) + " -T lint -W warning " +
+                        shell_quote(at(std::string("share/man/man1/") + page).string()),
+                    &out),
+              0)
+        << page << ":\n" << out;
+    EXPECT_EQ(out, "") << page;
+  }
+}
+
+// The pages cover what a user must be able to look up.
+TEST(ManualPages, NameEveryKeyKeywordAndStatus) {
+  const std::string reelvu = read_text(fs::path(FB_SOURCE_DIR) / "man/reelvu.1");
+  const std::string celbuild = read_text(fs::path(FB_SOURCE_DIR) / "man/celbuild.1");
+  for (const char* word :
+       {"F1", "F10", "Backspace", "Esc", "Enter", "cursor up", "cursor down", "cursor left",
+        "cursor right", "space", "right button", "Ctrl+letter", "Alt+Enter", "EXITTODOS",
+        "EXITTOPLAYER", "LINK", "LOOP", "FADEIN", "FADEOUT", "CUT", "\\-S", "\\-P", "\\-L", "\\-T",
+        "ABOUT", "QUIT", "Fli Load...", "Gif Load...", "Script Load...", "EXIT STATUS",
+        "DOS NAMES", "current directory"})
+    EXPECT_NE(reelvu.find(word), std::string::npos) << "reelvu.1 lacks " << word;
+  for (const char* word : {"temp.$$$", "setrnd.bat", ".B 255", ".B 3", ".B 1", ".B 0", "LIST FILES",
+                           "DOS NAMES", "\\-v", "speed", "current directory"})
+    EXPECT_NE(celbuild.find(word), std::string::npos) << "celbuild.1 lacks " << word;
+}
+
+}  // namespace
