@@ -40,16 +40,7 @@ inline void start_player_machine(const HL_SCRIPT& script) {
   // (what is open, the names kept) is the test's own, so that a scene can
   // start the machine again on a player that has things open
   // (player_reset_state resets that too).
-  input_reset_state();
-  cursor_reset_state();
-  draw_reset_state();
-  gadget_reset_state();
-  menu_reset_state();
-  slider_reset_state();
-  alert_refuse_memory = 0;
-  save_under_alloc = std::malloc;
-  display_form.p = mach_video_memory();
-  display_form.cmap = startup_palette;
+  interface_reset_state();
   dos_set_vmode(0x13);
   mouse_present = mouse_reset();
   hook_timer();
