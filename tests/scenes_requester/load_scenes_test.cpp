@@ -91,6 +91,7 @@ TEST_F(LoadScene, ADamagedAnimationIsReportedAndLeavesTheEmptyScreen) {
   cmd_load_animation();
   EXPECT_FALSE(anim_open);
   EXPECT_EQ(current_name[0], 0);
+  EXPECT_EQ(fli_header.speed, 0) << "not the damaged file's header";
   EXPECT_EQ(speed_slider_max, 0);
   EXPECT_EQ(frame_slider_max, 0);
   EXPECT_TRUE(screen_all(0));
