@@ -22,6 +22,6 @@ void gentle_close(int handle);
 long jreadwrite(int handle, void* buffer, long count, int op);
 long jseek(int handle, long offset, int whence);
 
-// Test hook: the largest piece the system is asked for is recorded here, and
-// each request's size is passed to this observer when it is set.
+// Test hook: when set, called with the size of every piece jreadwrite asks
+// the system to move (at most JREADWRITE_PIECE bytes each).
 extern void (*jfile_request_observer)(int op, long piece);

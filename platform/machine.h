@@ -1,10 +1,11 @@
 // The machine the two programs run on: what DOS, the BIOS, the VGA, the
 // mouse driver and the timer chip gave them, and nothing more.
 //
-// Two backends implement this interface: platform/sdl (a real window, for
-// people) and platform/headless (virtual clock, scripted input, captures of
-// every present, for tests). The programs link the SDL one, tests the
-// headless one. Nothing outside platform/ includes an SDL or POSIX header.
+// Implemented once, in platform/common/machine.cpp, over two backends:
+// platform/sdl (a real window, for people) and platform/headless (virtual
+// clock, scripted input, captures of every present, for tests). The
+// programs link the SDL one, tests the headless one. Nothing outside
+// platform/ includes an SDL or POSIX header.
 #pragma once
 
 #include <cstdint>
@@ -43,7 +44,10 @@ uint16_t mach_shift_flags();           // 02h: bit0 RShift, bit1 LShift, bit2 Ct
 
 // ---- Mouse driver (INT 33h) ----
 bool mach_mouse_reset();               // 00h: true when a mouse is there
-uint16_t mach_mouse_buttons();         // 03h: bit0 left, bit1 right
+// 03h: bit0 left, bit1 right. A button pressed and released again since
+// the last call reads as down once (the next call shows it up), so no
+// click is lost between two polls.
+uint16_t mach_mouse_buttons();
 void mach_mouse_motion(int16_t* dx, int16_t* dy);  // 0Bh: mickeys since last call
 
 // ---- Clock ----
@@ -72,6 +76,11 @@ void mach_present();
 // draw straight into video memory for a long time between other machine
 // calls. Nothing is waited for and nothing is captured.
 void mach_update();
+
+// ---- The window's title ----
+// Shown in the window's title bar (the headless machine keeps the last one
+// for tests to read).
+void mach_set_title(const char* text);
 
 // ---- Leaving ----
 // A window close, SIGINT or SIGTERM asks the program to leave: the handler

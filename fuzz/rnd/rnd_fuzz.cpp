@@ -4,6 +4,7 @@
 // rasteriser then return early, and the harness cleans up after them.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -21,16 +22,23 @@ void record_exit(int) {}
 
 // A folder of its own, where the input file and "setrnd.bat" land. The
 // harness moves into it only while an input runs, so that relative corpus
-// paths given to the fuzzer stay valid.
+// paths given to the fuzzer stay valid. It goes when the program ends.
+std::filesystem::path work_path;
+void remove_work_dir() {
+  std::error_code ec;
+  std::filesystem::remove_all(work_path, ec);
+}
+
 const std::filesystem::path& work_dir() {
   static const std::filesystem::path dir = [] {
     std::random_device rd;
-    auto d = std::filesystem::temp_directory_path() /
-             ("rnd_fuzz_" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(d);
+    work_path = std::filesystem::temp_directory_path() /
+                ("rnd_fuzz_" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(work_path);
+    std::atexit(remove_work_dir);
     run_exit_hook = record_exit;
     usevga = 0;
-    return d;
+    return work_path;
   }();
   return dir;
 }

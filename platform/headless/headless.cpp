@@ -1,4 +1,6 @@
 // The headless machine: virtual clock, scripted input, captured frames.
+// Only what differs from a window lives here; machine.h itself is the
+// common front (platform/common/machine.cpp).
 #include "platform/headless/headless.h"
 
 #include <unistd.h>
@@ -8,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/common/backend.h"
 #include "platform/common/core.h"
 #include "platform/headless/headless_internal.h"
 #include "platform/machine.h"
@@ -15,37 +18,24 @@
 namespace {
 
 constexpr uint64_t HARD_STOP_AFTER_US = 60ull * 1000000;
-constexpr uint32_t SPIN_LIMIT = 10000;
 
 struct STATE {
   bool configured = false;
   HL_SCRIPT script;
   size_t next_event = 0;
   uint64_t now = 0;
-  int mode = 3;
-  const char* video_error = "";
-  fbm::TIMER_BASE timer{0, 0, 65536};
-  // Input.
-  uint16_t shift = 0;
-  uint16_t buttons = 0;
-  int px = 0, py = 0;
-  fbm::MOUSE_SHADOW shadow{0, 0};
-  // Waiting.
-  int empty_key_polls = 0;
-  uint32_t spin = 0;
-  // Leaving.
-  void (*quit_handler)() = nullptr;
-  bool quit_requested = false;
-  bool quit_delivered = false;
-  bool in_handler = false;
+  std::string title;
   // Captures.
   std::vector<HL_CAPTURE> captures;
   size_t dropped = 0;
   size_t kept = 0;
-  std::unique_ptr<uint8_t[]> shown;  // video memory at the last capture
-  bool shown_valid = false;
   FILE* capture_stream = nullptr;
   bool child = false;
+  // The moment (and timer setting) of the last pump: until the clock moves
+  // or the divisor changes nothing new falls due, so a pump then does
+  // nothing (a palette load pumps 768 times at one moment).
+  uint64_t pumped_at = UINT64_MAX;
+  fbm::TIMER_BASE pumped_timer{};
 };
 
 STATE& st() {
@@ -53,12 +43,9 @@ STATE& st() {
   return s;
 }
 
-void pump();
-
 void configure_from_environment() {
   STATE& s = st();
   s.configured = true;
-  s.shown.reset(new uint8_t[64000]);
   const char* v = std::getenv("FB_HEADLESS_NO_DISPLAY");
   if (v && *v && *v != '0') s.script.no_display = true;
   v = std::getenv("FB_HEADLESS_NO_MOUSE");
@@ -74,57 +61,34 @@ STATE& ready() {
 }
 
 bool event_due(const STATE& s, const HL_EVENT& e) {
-  if (e.in_ticks) return fbm::timer_ticks_at(&s.timer, s.now) >= e.at;
+  if (e.in_ticks) return fbm::timer_ticks_at(fbm::current_timer(), s.now) >= e.at;
   return s.now >= e.at;
 }
 
-uint64_t event_time(const STATE& s, const HL_EVENT& e) {
+uint64_t event_time(const HL_EVENT& e) {
   if (!e.in_ticks) return e.at;
   uint32_t tick = e.at > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(e.at);
-  return fbm::timer_time_of_tick(&s.timer, tick);
+  return fbm::timer_time_of_tick(fbm::current_timer(), tick);
 }
 
-void deliver(STATE& s, const HL_EVENT& e) {
+void deliver(const HL_EVENT& e) {
   switch (e.kind) {
     case HL_KEY:
-      fbm::keybuf_push(e.key);
+      fbm::input_key(e.key);
       break;
     case HL_SHIFT:
-      s.shift = e.shift;
+      fbm::input_shift(e.shift);
       break;
     case HL_POINTER:
-      s.px = e.x < 0 ? 0 : (e.x > 319 ? 319 : e.x);
-      s.py = e.y < 0 ? 0 : (e.y > 199 ? 199 : e.y);
+      fbm::input_pointer(e.x, e.y);
       break;
     case HL_BUTTONS:
-      s.buttons = e.buttons & 3;
+      fbm::input_buttons(e.buttons & 3);
       break;
     case HL_CLOSE:
-      s.quit_requested = true;
+      fbm::input_quit();
       break;
   }
-}
-
-// The next moment something happens by itself: an event, a tick, the time
-// limit (and, when asked, a retrace edge).
-uint64_t next_wake(const STATE& s, bool retrace_edges) {
-  uint64_t t = UINT64_MAX;
-  if (s.next_event < s.script.events.size()) {
-    uint64_t e = event_time(s, s.script.events[s.next_event]);
-    if (e > s.now && e < t) t = e;
-    if (e <= s.now) return s.now;
-  }
-  uint32_t ticks = fbm::timer_ticks_at(&s.timer, s.now);
-  uint64_t nt = fbm::timer_time_of_tick(&s.timer, ticks + 1);
-  if (nt < t) t = nt;
-  if (retrace_edges) {
-    uint64_t r = fbm::retrace_next_edge(s.now);
-    if (r < t) t = r;
-  }
-  uint64_t limit = s.script.time_limit_us;
-  if (limit > s.now && limit < t) t = limit;
-  if (t <= s.now) t = s.now + 1;
-  return t;
 }
 
 // Video memory, the DAC and the clock as they stand.
@@ -132,15 +96,13 @@ void fill_capture(const STATE& s, HL_WHY why, HL_CAPTURE* c) {
   std::memcpy(c->pixels, fbm::video_memory, 64000);
   std::memcpy(c->dac, fbm::dac, 768);
   c->us = s.now;
-  c->ticks = fbm::timer_ticks_at(&s.timer, s.now);
+  c->ticks = fbm::timer_ticks_at(fbm::current_timer(), s.now);
   c->why = why;
 }
 
 void take_capture(STATE& s, HL_WHY why) {
-  if (s.mode != 0x13) return;
-  std::memcpy(s.shown.get(), fbm::video_memory, 64000);
-  s.shown_valid = true;
-  fbm::dac_changed = false;
+  if (s.script.no_captures) return;
+  fbm::frame_shown();
   if (s.kept >= s.script.max_captures) {
     ++s.dropped;
     return;
@@ -149,22 +111,12 @@ void take_capture(STATE& s, HL_WHY why) {
   if (s.capture_stream) {
     auto c = std::make_unique<HL_CAPTURE>();
     fill_capture(s, why, c.get());
-    hl::write_record(s.capture_stream, *c, s.mode, 0);
+    hl::write_record(s.capture_stream, *c, fbm::current_mode(), 0);
     std::fflush(s.capture_stream);
     return;
   }
   s.captures.emplace_back();
   fill_capture(s, why, &s.captures.back());
-}
-
-bool frame_changed(const STATE& s) {
-  if (s.mode != 0x13) return false;
-  if (fbm::dac_changed || !s.shown_valid) return true;
-  return std::memcmp(s.shown.get(), fbm::video_memory, 64000) != 0;
-}
-
-void capture_if_changed(STATE& s, HL_WHY why) {
-  if (frame_changed(s)) take_capture(s, why);
 }
 
 [[noreturn]] void hard_stop() {
@@ -173,298 +125,105 @@ void capture_if_changed(STATE& s, HL_WHY why) {
   mach_exit(HL_HARD_STOP_STATUS);
 }
 
-// Delivers due events, applies the time limit and calls the quit handler.
-void pump() {
-  STATE& s = ready();
-  while (s.next_event < s.script.events.size() && event_due(s, s.script.events[s.next_event])) {
-    deliver(s, s.script.events[s.next_event]);
-    ++s.next_event;
-  }
-  if (s.now >= s.script.time_limit_us) s.quit_requested = true;
-  if (s.now >= s.script.time_limit_us + HARD_STOP_AFTER_US) hard_stop();
-  if (s.quit_requested && !s.quit_delivered && !s.in_handler) {
-    s.quit_delivered = true;
-    if (!s.quit_handler) mach_exit(0);
-    s.in_handler = true;
-    s.quit_handler();
-    s.in_handler = false;
-  }
-}
-
-void advance_to(STATE& s, uint64_t t) {
-  if (t > s.now) s.now = t;
-  s.spin = 0;
-  pump();
-}
-
-// A read that cannot change anything: after SPIN_LIMIT of them in a row the
-// program is busy waiting, and time moves on.
-void pure_read(STATE& s) {
-  if (++s.spin >= SPIN_LIMIT) {
-    capture_if_changed(s, HL_AT_WAIT);
-    advance_to(s, next_wake(s, true));
-  }
-}
-
-void activity(STATE& s) {
-  s.empty_key_polls = 0;
-  s.spin = 0;
-}
-
 }  // namespace
 
-// ---- machine.h ----
+// ---- The backend ----
 
-bool mach_set_video_mode(int mode) {
+namespace fbm {
+
+uint64_t backend_now() { return ready().now; }
+
+// Delivers the events that are due and applies the time limit.
+void backend_pump() {
   STATE& s = ready();
-  pump();
-  activity(s);
-  bool keep = (mode & 0x80) != 0;  // bit 7 asks the BIOS not to clear memory
-  mode &= 0x7F;
-  if (mode == 0x13) {
-    s.video_error = "";
-    if (s.script.no_display) {
-      s.video_error = "no display: the machine was started without one";
-      return false;
-    }
-    s.mode = 0x13;
-    if (!keep) std::memset(fbm::video_memory, 0, sizeof fbm::video_memory);
-    s.shown_valid = false;
-    return true;
-  }
-  if (mode <= 3 || mode == 7) {
-    s.mode = mode;
-    return true;
-  }
-  return false;
-}
-
-int mach_get_video_mode() {
-  STATE& s = ready();
-  pump();
-  pure_read(s);
-  return s.mode;
-}
-
-const char* mach_video_error() { return ready().video_error; }
-
-uint8_t* mach_video_memory() {
-  ready();
-  return fbm::video_memory;
-}
-
-void mach_port_out(uint16_t port, uint8_t value) {
-  STATE& s = ready();
-  pump();
-  activity(s);
-  fbm::dac_port_out(port, value);
-}
-
-uint8_t mach_port_in(uint16_t port) {
-  STATE& s = ready();
-  pump();
-  uint8_t v;
-  if (fbm::dac_port_in(port, &v)) {
-    activity(s);
-    return v;
-  }
-  if (port == 0x3DA) {
-    pure_read(s);
-    return fbm::retrace_at(s.now) ? 0x08 : 0x00;
-  }
-  return 0xFF;
-}
-
-const uint8_t* mach_dac() {
-  ready();
-  return fbm::dac;
-}
-
-bool mach_in_retrace() {
-  STATE& s = ready();
-  pump();
-  pure_read(s);
-  return fbm::retrace_at(s.now);
-}
-
-void mach_wait_retrace() {
-  STATE& s = ready();
-  pump();
-  activity(s);
-  if (!fbm::retrace_at(s.now)) advance_to(s, fbm::retrace_next_start(s.now));
-  capture_if_changed(s, HL_AT_RETRACE);
-}
-
-void mach_wait_no_retrace() {
-  STATE& s = ready();
-  pump();
-  activity(s);
-  if (fbm::retrace_at(s.now)) advance_to(s, fbm::retrace_next_end(s.now));
-}
-
-bool mach_key_waiting(uint16_t* key) {
-  STATE& s = ready();
-  pump();
-  s.spin = 0;
-  uint16_t k;
-  if (fbm::keybuf_peek(&k)) {
-    s.empty_key_polls = 0;
-    if (key) *key = k;
-    return true;
-  }
-  if (++s.empty_key_polls >= 2) {
-    s.empty_key_polls = 1;
-    capture_if_changed(s, HL_AT_WAIT);
-    advance_to(s, next_wake(s, false));
-    if (fbm::keybuf_peek(&k)) {
-      s.empty_key_polls = 0;
-      if (key) *key = k;
-      return true;
-    }
-  }
-  return false;
-}
-
-uint16_t mach_key_read() {
-  STATE& s = ready();
-  pump();
-  activity(s);
-  uint16_t k;
-  while (!fbm::keybuf_pop(&k)) {
-    capture_if_changed(s, HL_AT_WAIT);
-    advance_to(s, next_wake(s, false));
-  }
-  return k;
-}
-
-uint16_t mach_shift_flags() {
-  STATE& s = ready();
-  pump();
-  pure_read(s);
-  return s.shift;
-}
-
-bool mach_mouse_reset() {
-  STATE& s = ready();
-  pump();
-  activity(s);
-  return !s.script.no_mouse;
-}
-
-uint16_t mach_mouse_buttons() {
-  STATE& s = ready();
-  pump();
-  pure_read(s);
-  return s.script.no_mouse ? 0 : s.buttons;
-}
-
-void mach_mouse_motion(int16_t* dx, int16_t* dy) {
-  STATE& s = ready();
-  pump();
-  pure_read(s);
-  if (s.script.no_mouse) {
-    *dx = *dy = 0;
+  const TIMER_BASE* t = current_timer();
+  if (s.now == s.pumped_at && t->divisor == s.pumped_timer.divisor &&
+      t->since_us == s.pumped_timer.since_us && t->base_ticks == s.pumped_timer.base_ticks)
     return;
+  s.pumped_at = s.now;
+  s.pumped_timer = *t;
+  while (s.next_event < s.script.events.size() && event_due(s, s.script.events[s.next_event])) {
+    deliver(s.script.events[s.next_event]);
+    ++s.next_event;
   }
-  fbm::mouse_motion_to(&s.shadow, s.px, s.py, dx, dy);
+  if (s.now >= s.script.time_limit_us) input_quit();
+  if (s.now >= s.script.time_limit_us + HARD_STOP_AFTER_US) hard_stop();
 }
 
-void mach_set_timer_divisor(uint32_t divisor) {
+// The virtual clock jumps to the deadline, or to the next scripted event or
+// the time limit when that comes first.
+void backend_wait(uint64_t deadline) {
   STATE& s = ready();
-  pump();
-  activity(s);
-  fbm::timer_set_divisor(&s.timer, s.now, divisor);
+  uint64_t t = deadline;
+  if (s.next_event < s.script.events.size()) {
+    uint64_t e = event_time(s.script.events[s.next_event]);
+    if (e < t) t = e;
+  }
+  uint64_t limit = s.script.time_limit_us;
+  if (limit > s.now && limit < t) t = limit;
+  if (limit <= s.now && limit + HARD_STOP_AFTER_US < t) t = limit + HARD_STOP_AFTER_US;
+  if (t <= s.now) t = s.now + 1;
+  s.now = t;
 }
 
-uint32_t mach_timer_ticks() {
-  STATE& s = ready();
-  pump();
-  pure_read(s);
-  return fbm::timer_ticks_at(&s.timer, s.now);
+bool backend_open_display(char* why, size_t why_size) {
+  if (ready().script.no_display) {
+    std::snprintf(why, why_size, "no display: the machine was started without one");
+    return false;
+  }
+  return true;
 }
 
-void mach_wait_ticks_until(uint32_t tick) {
+void backend_close_display() {}
+
+void backend_show(SHOW_WHY why) {
   STATE& s = ready();
-  pump();
-  activity(s);
-  capture_if_changed(s, HL_AT_WAIT);
-  while (fbm::timer_ticks_at(&s.timer, s.now) < tick) {
-    uint64_t t = fbm::timer_time_of_tick(&s.timer, tick);
-    if (s.next_event < s.script.events.size()) {
-      uint64_t e = event_time(s, s.script.events[s.next_event]);
-      if (e > s.now && e < t) t = e;
-    }
-    if (s.script.time_limit_us > s.now && s.script.time_limit_us < t) t = s.script.time_limit_us;
-    advance_to(s, t);
+  switch (why) {
+    case SHOW_PRESENT:
+      take_capture(s, HL_AT_PRESENT);
+      break;
+    case SHOW_RETRACE:
+      take_capture(s, HL_AT_RETRACE);
+      break;
+    case SHOW_WAIT:
+      take_capture(s, HL_AT_WAIT);
+      break;
+    case SHOW_MODE:
+      break;  // a mode set is no frame of its own: the next wait shows it
   }
 }
 
-uint64_t mach_micros() {
+bool backend_wants_frames() { return !ready().script.no_captures; }
+
+bool backend_has_mouse() { return !ready().script.no_mouse; }
+
+void backend_set_title(const char* text) {
   STATE& s = ready();
-  pump();
-  pure_read(s);
-  return s.now;
+  s.title = text;
+  if (s.capture_stream) {
+    hl::write_title(s.capture_stream, text);
+    std::fflush(s.capture_stream);
+  }
 }
 
-void mach_time_of_day(int* hour, int* minute, int* second, int* hundredths) {
-  STATE& s = ready();
-  pump();
-  pure_read(s);
+void backend_time_of_day(int* hour, int* minute, int* second, int* hundredths) {
   // The virtual day starts at noon.
-  uint64_t cs = s.now / 10000 + 12ull * 360000;
+  uint64_t cs = ready().now / 10000 + 12ull * 360000;
   *hundredths = int(cs % 100);
   *second = int(cs / 100 % 60);
   *minute = int(cs / 6000 % 60);
   *hour = int(cs / 360000 % 24);
 }
 
-void mach_date(int* year, int* month, int* day, int* weekday) {
-  ready();
+void backend_date(int* year, int* month, int* day, int* weekday) {
   *year = 1991;
   *month = 1;
   *day = 7;
   *weekday = 1;  // a Monday
 }
 
-uint16_t mach_equipment_word() {
-  ready();
-  // 80 x 25 colour display, a pointing device, no floppies, no coprocessor.
-  return 0x0024;
-}
-
-void mach_idle() {
+void backend_leave(int status) {
   STATE& s = ready();
-  pump();
-  activity(s);
-  capture_if_changed(s, HL_AT_WAIT);
-  advance_to(s, next_wake(s, true));
-}
-
-void mach_present() {
-  STATE& s = ready();
-  pump();
-  activity(s);
-  take_capture(s, HL_AT_PRESENT);
-}
-
-void mach_update() { pump(); }
-
-void mach_on_quit(void (*handler)()) {
-  STATE& s = ready();
-  s.quit_handler = handler;
-}
-
-bool mach_quit_requested() {
-  STATE& s = ready();
-  pump();
-  pure_read(s);
-  return s.quit_requested;
-}
-
-void mach_exit(int status) {
-  STATE& s = ready();
-  std::fflush(stdout);
-  std::fflush(stderr);
   if (s.child) {
     hl::finish_child();
     _exit(status & 0xFF);
@@ -474,6 +233,8 @@ void mach_exit(int status) {
   std::exit(status);
 }
 
+}  // namespace fbm
+
 // ---- Test control ----
 
 void hl_reset(const HL_SCRIPT& script) {
@@ -482,30 +243,23 @@ void hl_reset(const HL_SCRIPT& script) {
   bool child = s.child;
   s = STATE();
   s.configured = true;
-  s.shown.reset(new uint8_t[64000]);
   s.script = script;
   s.capture_stream = stream;
   s.child = child;
-  std::memset(fbm::video_memory, 0, sizeof fbm::video_memory);
-  fbm::dac_reset();
-  fbm::dac_changed = false;
-  fbm::keybuf_clear();
-  fbm::timer_start(&s.timer, 0, 65536);
+  fbm::machine_reset();
 }
 
 const std::vector<HL_CAPTURE>& hl_captures() { return ready().captures; }
 size_t hl_captures_dropped() { return ready().dropped; }
+const std::string& hl_title() { return ready().title; }
 
 void hl_advance_us(uint64_t us) {
   STATE& s = ready();
-  advance_to(s, s.now + us);
+  s.now += us;
+  mach_update();
 }
 
-void hl_pointer_position(int* x, int* y) {
-  STATE& s = ready();
-  *x = s.px;
-  *y = s.py;
-}
+void hl_pointer_position(int* x, int* y) { fbm::input_pointer_position(x, y); }
 
 static HL_EVENT make_event(HL_AT at, HL_KIND kind) {
   HL_EVENT e{};
@@ -572,7 +326,7 @@ void finish_child() {
   if (!s.capture_stream) return;
   auto c = std::make_unique<HL_CAPTURE>();
   fill_capture(s, HL_AT_EXIT, c.get());
-  write_record(s.capture_stream, *c, s.mode, uint32_t(s.dropped));
+  write_record(s.capture_stream, *c, fbm::current_mode(), uint32_t(s.dropped));
   std::fflush(s.capture_stream);
 }
 

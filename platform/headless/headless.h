@@ -61,6 +61,9 @@ struct HL_SCRIPT {
   // HL_HARD_STOP_STATUS.
   uint64_t time_limit_us = 600ull * 1000000;
   size_t max_captures = 1000;  // later captures are counted, not kept
+  // Nothing is captured, counted or compared: the waits cost no copies of
+  // video memory (fuzz targets, which look at no frame).
+  bool no_captures = false;
   // For hl_run: wall-clock seconds before the child is killed, and the text
   // its standard input reads.
   int wall_limit_s = 120;
@@ -119,6 +122,8 @@ size_t hl_captures_dropped();
 void hl_advance_us(uint64_t us);
 // The pointer position the machine holds (the target of the mouse motion).
 void hl_pointer_position(int* x, int* y);
+// The window title the program set last (mach_set_title); empty when none.
+const std::string& hl_title();
 
 // Writes a capture as a 320 x 200 RGB PNG (level v shown as (v << 2) | (v >> 4)).
 bool hl_write_png(const HL_CAPTURE& c, const char* path);
@@ -134,6 +139,7 @@ struct HL_RESULT {
   bool have_final = false;
   HL_CAPTURE final_frame;  // video memory and DAC when the program ended
   int final_mode = 0;      // the video mode when it ended
+  std::string title;       // the window title it set last
   std::string out, err;    // its standard output and error stream
 };
 // Runs entry(argv.size(), argv) in a forked child with the script, in the

@@ -14,4 +14,6 @@ void set_child(bool child);
 // Writes the final frame record and flushes stdio (the end of a child).
 void finish_child();
 bool write_record(FILE* f, const HL_CAPTURE& c, int mode, uint32_t dropped);
+// A record of the window's title, as the program set it.
+bool write_title(FILE* f, const char* title);
 }  // namespace hl

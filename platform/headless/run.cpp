@@ -17,6 +17,8 @@
 namespace {
 
 const char RECORD_MAGIC[4] = {'F', 'B', 'C', 'P'};
+const char TITLE_MAGIC[4] = {'F', 'B', 'T', 'T'};
+constexpr uint32_t TITLE_MAX = 4096;
 constexpr size_t RECORD_HEADER = 32;
 
 void put_u32(uint8_t* p, uint32_t v) {
@@ -93,6 +95,15 @@ bool write_record(FILE* f, const HL_CAPTURE& c, int mode, uint32_t dropped) {
          std::fwrite(c.dac, 1, sizeof c.dac, f) == sizeof c.dac;
 }
 
+bool write_title(FILE* f, const char* title) {
+  size_t n = std::strlen(title);
+  if (n > TITLE_MAX) n = TITLE_MAX;
+  uint8_t head[8];
+  std::memcpy(head, TITLE_MAGIC, 4);
+  put_u32(head + 4, uint32_t(n));
+  return std::fwrite(head, 1, sizeof head, f) == sizeof head && std::fwrite(title, 1, n, f) == n;
+}
+
 }  // namespace hl
 
 bool hl_read_captures(const char* path, std::vector<HL_CAPTURE>* captures, HL_RESULT* final_state) {
@@ -101,8 +112,19 @@ bool hl_read_captures(const char* path, std::vector<HL_CAPTURE>* captures, HL_RE
   bool ok = true;
   for (;;) {
     uint8_t head[RECORD_HEADER];
-    size_t n = std::fread(head, 1, sizeof head, f);
+    size_t n = std::fread(head, 1, 8, f);
     if (n == 0) break;
+    if (n == 8 && std::memcmp(head, TITLE_MAGIC, 4) == 0) {
+      uint32_t len = get_u32(head + 4);
+      std::string title(len <= TITLE_MAX ? len : 0, '\0');
+      if (len > TITLE_MAX || std::fread(title.data(), 1, len, f) != len) {
+        ok = false;
+        break;
+      }
+      if (final_state) final_state->title = title;
+      continue;
+    }
+    if (n == 8) n += std::fread(head + 8, 1, sizeof head - 8, f);
     if (n != sizeof head || std::memcmp(head, RECORD_MAGIC, 4) != 0) {
       ok = false;
       break;

@@ -1,6 +1,8 @@
 // The machine in an SDL2 window: a 320 x 200 picture shown at 4:3, keys from
 // scan codes, the mouse from the system pointer, the clock from the host's
-// monotonic clock, and sleeping instead of busy waiting.
+// monotonic clock, and sleeping instead of busy waiting. Only what differs
+// from the headless machine lives here; machine.h itself is the common
+// front (platform/common/machine.cpp).
 #include <SDL.h>
 #include <errno.h>
 #include <signal.h>
@@ -9,25 +11,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <thread>
 
+#include "platform/common/backend.h"
 #include "platform/common/core.h"
-#include "platform/machine.h"
 #include "platform/sdl/keys.h"
 
 namespace {
 
 constexpr uint64_t SERVICE_EVERY_US = 2000;  // window events and presents
-constexpr uint32_t SPIN_LIMIT = 1000;
 // One retrace period, rounded down.
 constexpr uint64_t PERIOD_US = 359200ull * 1000 / 25175;
 
 struct STATE {
   bool started = false;
   std::chrono::steady_clock::time_point t0;
-  int mode = 3;
-  char video_error[256] = "";
-  fbm::TIMER_BASE timer{0, 0, 65536};
   // Window.
   bool video_up = false;
   SDL_Window* window = nullptr;
@@ -41,27 +40,17 @@ struct STATE {
   bool fullscreen = false;
   bool cursor_hidden = false;
   // Presenting.
-  uint8_t shown[64000];
-  bool shown_valid = false;
   bool present_pending = false;
   uint64_t last_present = 0;
   uint64_t next_service = 0;
   // Input.
   SDL_KEYBOARD keyboard;
   uint16_t buttons = 0;
-  int px = 0, py = 0;
-  fbm::MOUSE_SHADOW shadow{0, 0};
-  int empty_key_polls = 0;
-  uint32_t spin = 0;
-  // Leaving.
-  void (*quit_handler)() = nullptr;
-  bool quit_requested = false;
-  bool quit_delivered = false;
-  bool in_handler = false;
 };
 
 STATE S;
 volatile sig_atomic_t signals_seen = 0;
+bool signal_reported = false;
 
 // The first SIGINT or SIGTERM asks the program to leave; a second one, while
 // the program has not yet reached the machine to hear the first, ends it.
@@ -74,23 +63,23 @@ extern "C" void on_signal(int sig) {
   signals_seen = 1;
 }
 
-uint64_t now_us() {
-  return uint64_t(
-      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - S.t0)
-          .count());
-}
-
 void start() {
   if (S.started) return;
   S.started = true;
   S.t0 = std::chrono::steady_clock::now();
-  fbm::timer_start(&S.timer, 0, 65536);
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
   sa.sa_handler = on_signal;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+}
+
+uint64_t now_us() {
+  start();
+  return uint64_t(
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - S.t0)
+          .count());
 }
 
 // ---- The picture ----
@@ -150,15 +139,8 @@ void present_now() {
     fbm::convert_frame(fbm::video_memory, fbm::dac, static_cast<uint32_t*>(pixels), size_t(pitch) / 4);
     SDL_UnlockTexture(S.frame);
   }
-  std::memcpy(S.shown, fbm::video_memory, sizeof S.shown);
-  S.shown_valid = true;
-  fbm::dac_changed = false;
+  fbm::frame_shown();
   if (S.visible) render();
-}
-
-bool frame_changed() {
-  return fbm::dac_changed || !S.shown_valid ||
-         std::memcmp(S.shown, fbm::video_memory, sizeof S.shown) != 0;
 }
 
 void close_window() {
@@ -176,7 +158,7 @@ void close_window() {
 
 // Why no display could be had, in the user's terms: the display named in
 // the environment, and what SDL said.
-void no_display_reason(const char* sdl_error) {
+void no_display_reason(const char* sdl_error, char* why, size_t why_size) {
   const char* x = SDL_getenv("DISPLAY");
   const char* wl = SDL_getenv("WAYLAND_DISPLAY");
   char what[160];
@@ -187,12 +169,17 @@ void no_display_reason(const char* sdl_error) {
   else
     std::snprintf(what, sizeof what, "No display: DISPLAY and WAYLAND_DISPLAY are not set");
   if (sdl_error && *sdl_error)
-    std::snprintf(S.video_error, sizeof S.video_error, "%s (%s)", what, sdl_error);
+    std::snprintf(why, why_size, "%s (%s)", what, sdl_error);
   else
-    std::snprintf(S.video_error, sizeof S.video_error, "%s", what);
+    std::snprintf(why, why_size, "%s", what);
 }
 
-bool open_window() {
+const char* window_title() {
+  const char* t = fbm::current_title();
+  return *t ? t : program_invocation_short_name;
+}
+
+bool open_window(char* why, size_t why_size) {
   if (S.window) return true;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -200,7 +187,7 @@ bool open_window() {
   if (!SDL_getenv("SDL_VIDEODRIVER") && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY"))
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "KMSDRM");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    no_display_reason(SDL_GetError());
+    no_display_reason(SDL_GetError(), why, why_size);
     return false;
   }
   S.video_up = true;
@@ -210,7 +197,7 @@ bool open_window() {
   if (!SDL_getenv("SDL_VIDEODRIVER") && driver &&
       (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
        std::strcmp(driver, "evdev") == 0)) {
-    no_display_reason("");
+    no_display_reason("", why, why_size);
     close_window();
     return false;
   }
@@ -223,8 +210,8 @@ bool open_window() {
     w = 320 * k;
     h = 240 * k;
   }
-  S.window = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED,
-                              SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_RESIZABLE);
+  S.window = SDL_CreateWindow(window_title(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                              SDL_WINDOW_RESIZABLE);
   if (S.window) {
     S.renderer = SDL_CreateRenderer(S.window, -1, 0);
     if (!S.renderer) S.renderer = SDL_CreateRenderer(S.window, -1, SDL_RENDERER_SOFTWARE);
@@ -232,7 +219,7 @@ bool open_window() {
   if (S.renderer)
     S.frame = SDL_CreateTexture(S.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 200);
   if (!S.frame) {
-    std::snprintf(S.video_error, sizeof S.video_error, "%s", SDL_GetError());
+    std::snprintf(why, why_size, "%s", SDL_GetError());
     close_window();
     return false;
   }
@@ -252,8 +239,7 @@ void move_pointer(int wx, int wy) {
   int64_t ox = int64_t(wx) * S.out_w / S.win_w, oy = int64_t(wy) * S.out_h / S.win_h;
   bool inside = ox >= S.dest.x && ox < S.dest.x + S.dest.w && oy >= S.dest.y && oy < S.dest.y + S.dest.h;
   int64_t x = (ox - S.dest.x) * 320 / S.dest.w, y = (oy - S.dest.y) * 200 / S.dest.h;
-  S.px = int(x < 0 ? 0 : (x > 319 ? 319 : x));
-  S.py = int(y < 0 ? 0 : (y > 199 ? 199 : y));
+  fbm::input_pointer(int(x < 0 ? 0 : (x > 319 ? 319 : x)), int(y < 0 ? 0 : (y > 199 ? 199 : y)));
   if (inside != S.cursor_hidden) {
     SDL_ShowCursor(inside ? SDL_DISABLE : SDL_ENABLE);
     S.cursor_hidden = inside;
@@ -263,16 +249,18 @@ void move_pointer(int wx, int wy) {
 void handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT:
-      S.quit_requested = true;
+      fbm::input_quit();
       break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
-          S.quit_requested = true;
+          fbm::input_quit();
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           sdl_keyboard_release_all(&S.keyboard);
+          fbm::input_shift(S.keyboard.shift);
           S.buttons = 0;
+          fbm::input_buttons(0);
           break;
         case SDL_WINDOWEVENT_HIDDEN:
         case SDL_WINDOWEVENT_MINIMIZED:
@@ -310,7 +298,8 @@ void handle(const SDL_Event& e) {
         break;
       }
       uint16_t word = sdl_keyboard_event(&S.keyboard, e.key, now_us());
-      if (word) fbm::keybuf_push(word);
+      fbm::input_shift(S.keyboard.shift);
+      if (word) fbm::input_key(word);
       break;
     }
     case SDL_MOUSEMOTION:
@@ -324,6 +313,7 @@ void handle(const SDL_Event& e) {
       else
         S.buttons &= uint16_t(~bit);
       move_pointer(e.button.x, e.button.y);
+      fbm::input_buttons(S.buttons);
       break;
     }
     default:
@@ -331,256 +321,91 @@ void handle(const SDL_Event& e) {
   }
 }
 
-bool is_input(const SDL_Event& e) {
-  switch (e.type) {
-    case SDL_QUIT:
-    case SDL_KEYDOWN:
-    case SDL_MOUSEMOTION:
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-      return true;
-    case SDL_WINDOWEVENT:
-      return e.window.event == SDL_WINDOWEVENT_CLOSE || e.window.event == SDL_WINDOWEVENT_FOCUS_LOST;
-    default:
-      return false;
-  }
-}
-
-void deliver_quit() {
-  if (signals_seen > 0) S.quit_requested = true;
-  if (S.quit_requested && !S.quit_delivered && !S.in_handler) {
-    S.quit_delivered = true;
-    if (!S.quit_handler) mach_exit(0);
-    S.in_handler = true;
-    S.quit_handler();
-    S.in_handler = false;
-  }
-}
-
-// Window events, key repeats and the presents of a program that only polls.
-void service(bool force = false) {
-  start();
+// Window events, key repeats, signals and the presents of a program that
+// only polls; every SERVICE_EVERY_US unless forced.
+void pump(bool force) {
   uint64_t now = now_us();
-  if (force || now >= S.next_service) {
-    S.next_service = now + SERVICE_EVERY_US;
-    if (S.video_up) {
-      SDL_Event e;
-      while (SDL_PollEvent(&e)) handle(e);
-    }
-    while (uint16_t w = sdl_keyboard_repeat(&S.keyboard, now)) fbm::keybuf_push(w);
-    if (S.window && S.visible && now - S.last_present >= PERIOD_US && (S.present_pending || frame_changed()))
-      present_now();
+  if (signals_seen > 0 && !signal_reported) {
+    signal_reported = true;
+    fbm::input_quit();
   }
-  deliver_quit();
-}
-
-// Sleeps until the deadline, taking window events meanwhile; with
-// wake_on_input an input event ends the sleep early.
-void sleep_until(uint64_t deadline, bool wake_on_input) {
-  for (;;) {
-    service(true);
-    uint64_t now = now_us();
-    if (now >= deadline) return;
-    if (wake_on_input && fbm::keybuf_count() > 0) return;
-    uint64_t until = deadline;
-    uint64_t rep = sdl_keyboard_next_repeat(&S.keyboard);
-    if (rep < until) until = rep;
-    // A present held back for the retrace period is due then (a hidden
-    // window shows nothing, so it waits for the window to come back).
-    if (S.present_pending && S.visible && S.last_present + PERIOD_US < until)
-      until = S.last_present + PERIOD_US;
-    if (until <= now) continue;
-    int ms = int((until - now + 999) / 1000);
-    if (S.video_up) {
-      SDL_Event e;
-      if (SDL_WaitEventTimeout(&e, ms)) {
-        handle(e);
-        if (wake_on_input && is_input(e)) {
-          service(true);
-          return;
-        }
-      }
-    } else {
-      std::this_thread::sleep_for(std::chrono::microseconds(until - now));
-    }
-    if (signals_seen > 0 && !S.quit_delivered) {
-      service(true);
-      if (wake_on_input) return;
-    }
+  if (!force && now < S.next_service) return;
+  S.next_service = now + SERVICE_EVERY_US;
+  if (S.video_up) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e);
   }
-}
-
-uint64_t next_tick_time() {
-  uint64_t now = now_us();
-  return fbm::timer_time_of_tick(&S.timer, fbm::timer_ticks_at(&S.timer, now) + 1);
-}
-
-void activity() {
-  S.empty_key_polls = 0;
-  S.spin = 0;
-}
-
-void pure_read() {
-  if (++S.spin >= SPIN_LIMIT) {
-    S.spin = 0;
-    uint64_t now = now_us();
-    uint64_t t = next_tick_time();
-    uint64_t r = fbm::retrace_next_edge(now);
-    sleep_until(r < t ? r : t, true);
-  }
+  while (uint16_t w = sdl_keyboard_repeat(&S.keyboard, now)) fbm::input_key(w);
+  if (S.window && S.visible && now - S.last_present >= PERIOD_US &&
+      (S.present_pending || fbm::frame_changed()))
+    present_now();
 }
 
 }  // namespace
 
-// ---- machine.h ----
+// ---- The backend ----
 
-bool mach_set_video_mode(int mode) {
-  service();
-  activity();
-  bool keep = (mode & 0x80) != 0;  // bit 7 asks the BIOS not to clear memory
-  mode &= 0x7F;
-  if (mode == 0x13) {
-    S.video_error[0] = 0;
-    if (!open_window()) return false;
-    S.mode = 0x13;
-    if (!keep) std::memset(fbm::video_memory, 0, sizeof fbm::video_memory);
-    present_now();
-    return true;
-  }
-  if (mode <= 3 || mode == 7) {
-    close_window();
-    S.mode = mode;
-    return true;
-  }
-  return false;
-}
+namespace fbm {
 
-int mach_get_video_mode() {
-  service();
-  return S.mode;
-}
+uint64_t backend_now() { return now_us(); }
 
-const char* mach_video_error() { return S.video_error; }
+void backend_pump() { pump(false); }
 
-uint8_t* mach_video_memory() { return fbm::video_memory; }
-
-void mach_port_out(uint16_t port, uint8_t value) {
-  fbm::dac_port_out(port, value);
-  activity();
-  service();
-}
-
-uint8_t mach_port_in(uint16_t port) {
-  service();
-  uint8_t v;
-  if (fbm::dac_port_in(port, &v)) return v;
-  if (port == 0x3DA) {
-    pure_read();
-    return fbm::retrace_at(now_us()) ? 0x08 : 0x00;
-  }
-  return 0xFF;
-}
-
-const uint8_t* mach_dac() { return fbm::dac; }
-
-bool mach_in_retrace() {
-  service();
-  pure_read();
-  return fbm::retrace_at(now_us());
-}
-
-void mach_wait_retrace() {
-  service();
-  activity();
+void backend_wait(uint64_t deadline) {
+  pump(true);
   uint64_t now = now_us();
-  if (!fbm::retrace_at(now)) sleep_until(fbm::retrace_next_start(now), false);
-  if (S.window && (S.present_pending || frame_changed())) present_now();
-}
-
-void mach_wait_no_retrace() {
-  service();
-  activity();
-  uint64_t now = now_us();
-  if (fbm::retrace_at(now)) sleep_until(fbm::retrace_next_end(now), false);
-}
-
-bool mach_key_waiting(uint16_t* key) {
-  service();
-  S.spin = 0;
-  uint16_t k;
-  if (!fbm::keybuf_peek(&k) && ++S.empty_key_polls >= 2) {
-    S.empty_key_polls = 1;
-    sleep_until(next_tick_time(), true);
-  }
-  if (fbm::keybuf_peek(&k)) {
-    S.empty_key_polls = 0;
-    if (key) *key = k;
-    return true;
-  }
-  return false;
-}
-
-uint16_t mach_key_read() {
-  service();
-  activity();
-  uint16_t k;
-  while (!fbm::keybuf_pop(&k)) sleep_until(next_tick_time(), true);
-  return k;
-}
-
-uint16_t mach_shift_flags() {
-  service();
-  pure_read();
-  return S.keyboard.shift;
-}
-
-bool mach_mouse_reset() {
-  service();
-  activity();
-  return true;
-}
-
-uint16_t mach_mouse_buttons() {
-  service();
-  pure_read();
-  return S.buttons;
-}
-
-void mach_mouse_motion(int16_t* dx, int16_t* dy) {
-  service();
-  pure_read();
-  fbm::mouse_motion_to(&S.shadow, S.px, S.py, dx, dy);
-}
-
-void mach_set_timer_divisor(uint32_t divisor) {
-  start();
-  activity();
-  fbm::timer_set_divisor(&S.timer, now_us(), divisor);
-}
-
-uint32_t mach_timer_ticks() {
-  service();
-  pure_read();
-  return fbm::timer_ticks_at(&S.timer, now_us());
-}
-
-void mach_wait_ticks_until(uint32_t tick) {
-  service();
-  activity();
-  while (fbm::timer_ticks_at(&S.timer, now_us()) < tick) {
-    sleep_until(fbm::timer_time_of_tick(&S.timer, tick), false);
+  uint64_t until = deadline;
+  uint64_t rep = sdl_keyboard_next_repeat(&S.keyboard);
+  if (rep < until) until = rep;
+  // A present held back for the retrace period is due then (a hidden
+  // window shows nothing, so it waits for the window to come back).
+  if (S.present_pending && S.visible && S.last_present + PERIOD_US < until)
+    until = S.last_present + PERIOD_US;
+  if (until <= now) return;
+  if (signals_seen > 0) return;
+  // SDL waits in whole milliseconds: the whole ones with SDL, listening for
+  // events, the rest (a retrace lasts only 1.56 ms) by sleeping.
+  uint64_t ms = (until - now) / 1000;
+  if (S.video_up && ms > 0) {
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, int(ms))) handle(e);
+  } else {
+    std::this_thread::sleep_for(std::chrono::microseconds(until - now));
   }
 }
 
-uint64_t mach_micros() {
-  service();
-  pure_read();
-  return now_us();
+bool backend_open_display(char* why, size_t why_size) { return open_window(why, why_size); }
+
+void backend_close_display() { close_window(); }
+
+void backend_show(SHOW_WHY why) {
+  if (!S.window) return;
+  switch (why) {
+    case SHOW_MODE:
+    case SHOW_RETRACE:
+      present_now();
+      break;
+    case SHOW_PRESENT:
+    case SHOW_WAIT:
+      // At most once per retrace period; a present asked for sooner is
+      // made when the period is over.
+      if (now_us() - S.last_present >= PERIOD_US)
+        present_now();
+      else
+        S.present_pending = true;
+      break;
+  }
 }
 
-void mach_time_of_day(int* hour, int* minute, int* second, int* hundredths) {
-  service();
-  pure_read();
+bool backend_wants_frames() { return true; }
+
+bool backend_has_mouse() { return true; }
+
+void backend_set_title(const char*) {
+  if (S.window) SDL_SetWindowTitle(S.window, window_title());
+}
+
+void backend_time_of_day(int* hour, int* minute, int* second, int* hundredths) {
   auto now = std::chrono::system_clock::now();
   std::time_t t = std::chrono::system_clock::to_time_t(now);
   std::tm tm{};
@@ -592,7 +417,7 @@ void mach_time_of_day(int* hour, int* minute, int* second, int* hundredths) {
   *hundredths = int(cs);
 }
 
-void mach_date(int* year, int* month, int* day, int* weekday) {
+void backend_date(int* year, int* month, int* day, int* weekday) {
   std::time_t t = std::time(nullptr);
   std::tm tm{};
   localtime_r(&t, &tm);
@@ -602,44 +427,10 @@ void mach_date(int* year, int* month, int* day, int* weekday) {
   *weekday = tm.tm_wday;
 }
 
-uint16_t mach_equipment_word() { return 0x0024; }
-
-void mach_idle() {
-  service();
-  activity();
-  uint64_t now = now_us();
-  uint64_t t = next_tick_time();
-  uint64_t r = fbm::retrace_next_edge(now);
-  sleep_until(r < t ? r : t, true);
-}
-
-void mach_present() {
-  service();
-  activity();
-  if (!S.window) return;
-  if (now_us() - S.last_present >= PERIOD_US)
-    present_now();
-  else
-    S.present_pending = true;
-}
-
-void mach_update() { service(); }
-
-void mach_on_quit(void (*handler)()) {
-  start();
-  S.quit_handler = handler;
-}
-
-bool mach_quit_requested() {
-  service();
-  pure_read();
-  return S.quit_requested || signals_seen > 0;
-}
-
-void mach_exit(int status) {
-  std::fflush(stdout);
-  std::fflush(stderr);
+void backend_leave(int status) {
   close_window();
   SDL_Quit();
   std::exit(status);
 }
+
+}  // namespace fbm

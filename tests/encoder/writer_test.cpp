@@ -13,6 +13,7 @@
 #include "encoder/writefli.h"
 #include "lib/jfile.h"
 #include "tests/encoder/pictures.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -40,10 +41,7 @@ long limited_write(int handle, void* buffer, long count) {
 class Writer : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("fb_encoder_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = scratch_.path;
     path_ = (dir_ / "movie.fli").string();
     g_budget = -1, g_refill = false, g_short_writes = 0;
   }
@@ -51,7 +49,6 @@ class Writer : public ::testing::Test {
     fli_write_hook = nullptr;
     cleanup_fli();
     vf.p = vf.cmap = nullptr;
-    fs::remove_all(dir_);
   }
   int save(Bytes& pic, Bytes& cmap) {
     vf.p = pic.data();
@@ -62,6 +59,7 @@ class Writer : public ::testing::Test {
     std::ifstream in(path_, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
   }
+  SCRATCH_DIR scratch_{"encoder"};
   fs::path dir_;
   std::string path_;
 };

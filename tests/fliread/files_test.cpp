@@ -8,6 +8,7 @@
 
 #include "lib/fliread.h"
 #include "tests/support/fli_bytes.h"
+#include "tests/support/scratch.h"
 #include "lib/jfile.h"
 
 namespace {
@@ -28,15 +29,11 @@ class FliFiles : public ::testing::Test {
     lib_alerts = {on_out_of_memory, on_cant_find, on_truncated, on_not_fli, on_bad_frame,
                   on_mangled};
     alerts.clear();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("fliread_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
+    dir_ = scratch_.path;
   }
   void TearDown() override {
     lib_alerts = saved_;
     lib_fail_alloc_after = -1;
-    std::filesystem::remove_all(dir_);
   }
   std::string write(const char* name, const Bytes& bytes) {
     std::string path = (dir_ / name).string();
@@ -45,6 +42,7 @@ class FliFiles : public ::testing::Test {
     return path;
   }
   LIB_ALERTS saved_;
+  SCRATCH_DIR scratch_{"fliread"};
   std::filesystem::path dir_;
 };
 

@@ -1,5 +1,6 @@
 // The file layer and the DOS view of the host's files.
 #include <gtest/gtest.h>
+#include "tests/support/scratch.h"
 
 #include <cstdio>
 #include <cstring>
@@ -16,19 +17,18 @@ namespace fs = std::filesystem;
 class Files : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("fbfiles_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
+    dir_ = scratch_.path;
     fs::create_directories(dir_ / "Sub" / "Deeper");
     old_ = fs::current_path();
     fs::current_path(dir_);
   }
   void TearDown() override {
     fs::current_path(old_);
-    fs::remove_all(dir_);
   }
   static void write(const fs::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary) << bytes;
   }
+  SCRATCH_DIR scratch_{"files"};
   fs::path dir_, old_;
 };
 

@@ -2,10 +2,12 @@
 #include "platform/headless/headless.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/scratch.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "lib/vga.h"
 #include "platform/machine.h"
@@ -189,6 +191,52 @@ TEST_F(Headless, TheTimeLimitRequestsAQuit) {
   EXPECT_EQ(quit_calls, 1);
 }
 
+// Button readings between scripted changes, one row per case: the held
+// state at each event and what the readings after them show.
+struct CLICK_CASE {
+  const char* name;
+  std::vector<uint16_t> changes;  // the buttons held, one change per millisecond
+  int read_after;                 // readings start after this many changes
+  std::vector<uint16_t> readings;
+};
+
+void PrintTo(const CLICK_CASE& c, std::ostream* os) { *os << c.name; }
+
+class Clicks : public ::testing::TestWithParam<CLICK_CASE> {};
+
+TEST_P(Clicks, NoPressIsLostBetweenTwoReadings) {
+  const CLICK_CASE& c = GetParam();
+  HL_SCRIPT s;
+  for (size_t i = 0; i < c.changes.size(); ++i) hl_buttons(&s, hl_ms(1 + i), c.changes[i]);
+  hl_reset(s);
+  hl_advance_us(1000 * uint64_t(c.read_after) + 500);
+  std::vector<uint16_t> got;
+  for (size_t i = 0; i < c.readings.size(); ++i) got.push_back(mach_mouse_buttons());
+  EXPECT_EQ(got, c.readings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headless, Clicks,
+    ::testing::Values(
+        CLICK_CASE{"LeftPressAndReleaseShowDownOnceThenUp", {1, 0}, 2, {1, 0, 0}},
+        CLICK_CASE{"RightPressAndReleaseShowDownOnceThenUp", {2, 0}, 2, {2, 0}},
+        CLICK_CASE{"TwoButtonsTappedOneAfterTheOther", {1, 0, 2, 0}, 4, {3, 0}},
+        CLICK_CASE{"AHeldButtonStaysDown", {1}, 1, {1, 1, 1}},
+        CLICK_CASE{"ARightTapWhileLeftIsHeld", {1, 3, 1}, 3, {3, 1}},
+        CLICK_CASE{"NothingPressedReadsUp", {0}, 1, {0, 0}}),
+    [](const ::testing::TestParamInfo<CLICK_CASE>& i) { return std::string(i.param.name); });
+
+TEST_F(Headless, APressReadWhileHeldIsNotShownAgainAfterTheRelease) {
+  HL_SCRIPT s;
+  hl_buttons(&s, hl_ms(1), 1);
+  hl_buttons(&s, hl_ms(3), 0);
+  hl_reset(s);
+  hl_advance_us(2000);
+  EXPECT_EQ(mach_mouse_buttons(), 1);
+  hl_advance_us(2000);
+  EXPECT_EQ(mach_mouse_buttons(), 0) << "the press was read while it was held";
+}
+
 TEST_F(Headless, NoMouseMeansNoButtonsAndNoMotion) {
   HL_SCRIPT s;
   s.no_mouse = true;
@@ -231,7 +279,8 @@ TEST_F(Headless, WritesCapturesAsPng) {
   jset_colors(1, 1, ORANGE);
   vga_screen()[0] = 1;
   mach_present();
-  std::string path = ::testing::TempDir() + "/headless_capture.png";
+  SCRATCH_DIR scratch("headless");
+  std::string path = (scratch / "headless_capture.png").string();
   ASSERT_TRUE(hl_write_png(hl_captures()[0], path.c_str()));
   FILE* f = std::fopen(path.c_str(), "rb");
   ASSERT_NE(f, nullptr);
@@ -329,7 +378,8 @@ int prints_cwd_and_stdin(int, char**) {
 }
 
 TEST(HeadlessRun, RunsInTheGivenDirectoryWithTheGivenInput) {
-  std::string dir = ::testing::TempDir();
+  SCRATCH_DIR scratch("headless_run");
+  std::string dir = scratch.str();
   std::string marker = dir + "/marker.txt";
   FILE* f = std::fopen(marker.c_str(), "w");
   ASSERT_NE(f, nullptr);

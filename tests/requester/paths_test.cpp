@@ -109,6 +109,7 @@ class ResultPath : public testing::TestWithParam<PathCase> {};
 TEST_P(ResultPath, IsBuiltFromDirectoryNameAndSuffix) {
   const PathCase& p = GetParam();
   char name[REQ_FILE_CAPACITY + 1];
+  ASSERT_LE(std::strlen(p.name), size_t(REQ_FILE_CAPACITY));
   std::strcpy(name, p.name);
   char out[REQ_PATH_SIZE];
   build_result_path(out, sizeof out, p.dir, name, p.suffix);
@@ -116,9 +117,10 @@ TEST_P(ResultPath, IsBuiltFromDirectoryNameAndSuffix) {
   EXPECT_STREQ(name, p.name_after);
 }
 
-// A suffix of 4 fits a name of up to 75 characters (79 in all).
-const std::string name76(76, 'N'), path76 = "C:\\" + name76;
-const std::string name75(75, 'N'), path75 = "C:\\" + name75 + ".FLI", name75_after = name75 + ".FLI";
+// The name field holds any name a host directory can (255 bytes); a
+// suffix of 4 fits a name of up to 250 characters (254 in all).
+const std::string name251(251, 'N'), path251 = "C:\\" + name251;
+const std::string name250(250, 'N'), path250 = "C:\\" + name250 + ".FLI", name250_after = name250 + ".FLI";
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, ResultPath,
@@ -135,10 +137,10 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"at the root no second backslash", "C:\\", "WALK", ".GIF", "C:\\WALK.GIF", "WALK.GIF"},
         PathCase{"after a drive alone no backslash", "C:", "WALK", ".GIF", "C:WALK.GIF", "WALK.GIF"},
         PathCase{"no directory", "", "WALK", ".GIF", "WALK.GIF", "WALK.GIF"},
-        PathCase{"a name too long for the suffix is left as it is", "C:\\", name76.c_str(), ".FLI",
-                 path76.c_str(), name76.c_str()},
-        PathCase{"the longest name that takes the suffix", "C:\\", name75.c_str(), ".FLI", path75.c_str(),
-                 name75_after.c_str()}),
+        PathCase{"a name too long for the suffix is left as it is", "C:\\", name251.c_str(), ".FLI",
+                 path251.c_str(), name251.c_str()},
+        PathCase{"the longest name that takes the suffix", "C:\\", name250.c_str(), ".FLI", path250.c_str(),
+                 name250_after.c_str()}),
     CaseNameFromWhat());
 
 TEST(ResultPath, HoldsTheWholeOfTheLongestDirectoryAndName) {

@@ -20,6 +20,7 @@
 #include "lib/fliread.h"
 #include "platform/headless/headless.h"
 #include "tests/support/run.h"
+#include "tests/support/scratch.h"
 #include "tools/mksamples/mksamples.h"
 
 namespace {
@@ -67,15 +68,11 @@ struct Sample {
 class Roundtrip : public ::testing::TestWithParam<Sample> {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("roundtrip_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "_" + GetParam().output);
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    dir_ = scratch_.path;
     ASSERT_TRUE(write_slide_samples(dir_.string()));
     ASSERT_TRUE(write_rnd_samples(dir_.string()));
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  SCRATCH_DIR scratch_{"roundtrip"};
   std::filesystem::path dir_;
 };
 

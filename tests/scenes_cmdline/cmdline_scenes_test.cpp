@@ -21,6 +21,7 @@
 #include "player/core/player.h"
 #include "player/ui/draw.h"
 #include "tests/support/run.h"
+#include "tests/support/scratch.h"
 #include "tools/mksamples/mksamples.h"
 
 namespace {
@@ -182,16 +183,7 @@ Picture write_gif(const fs::path& path) {
 
 class CommandLine : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("cmdline_") + t->test_suite_name() + "_" + t->name();
-    for (char& ch : name)
-      if (ch == '/') ch = '_';
-    dir_ = fs::temp_directory_path() / name;
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { dir_ = scratch_.path; }
 
   // movie.fli, made by the converter from twelve frames of the turning
   // cube; its pictures as they decode.
@@ -223,6 +215,7 @@ class CommandLine : public ::testing::Test {
     return r;
   }
 
+  SCRATCH_DIR scratch_{"cmdline"};
   fs::path dir_;
 };
 

@@ -17,6 +17,7 @@
 #include "player/ui/alerts.h"
 #include "tests/support/fli_bytes.h"
 #include "tests/support/run.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -95,13 +96,7 @@ std::vector<int> values_of(const std::vector<Shown>& s) {
 
 class PlaybackScenes : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("scenes_playback_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void SetUp() override { dir_ = scratch_.path; }
 
   // Runs one timed item of MOVIE.FLI (three frames, file speed 5 unless
   // written otherwise) with the script of events.
@@ -119,6 +114,7 @@ class PlaybackScenes : public ::testing::Test {
   void movie(int speed, std::vector<uint8_t> values = {1, 2, 3}) {
     write_fli((dir_ / "MOVIE.FLI").string(), speed, values, test_palette());
   }
+  SCRATCH_DIR scratch_{"scenes_playback"};
   std::filesystem::path dir_;
 };
 
@@ -248,6 +244,25 @@ TEST_F(PlaybackScenes, BackspacePausesUntilAKeyThenPlaysOnWithoutCatchingUp) {
   expect_gap(Shown{0, 200, {}}, f[resumed], 0, SLACK);
   for (size_t i = resumed + 1; i < f.size(); i++) expect_gap(f[i - 1], f[i], 5 - SLACK, 5 + SLACK);
   EXPECT_GE(f.back().ticks, 295u);
+}
+
+// A key that play takes (here F10, which keeps the file's speed of 35)
+// ends the wait for the frame at once; the next frame is then due a whole
+// frame time after the key, not at the old schedule, so play neither
+// stalls nor catches up.
+TEST_F(PlaybackScenes, AHandledKeyStartsTheScheduleAfresh) {
+  movie(35, {1, 2, 3, 4, 5, 6});
+  std::vector<Shown> plain = frames_shown(run_item(HL_SCRIPT{}, -1, 1));
+  ASSERT_EQ(values_of(plain), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+  for (size_t i = 2; i < plain.size(); i++) expect_gap(plain[i - 1], plain[i], 35 - SLACK, 35 + SLACK);
+
+  const uint32_t key = plain[1].ticks + 10;  // frame 2 is on the screen
+  HL_SCRIPT s;
+  hl_key(&s, hl_tick(key), F10);
+  std::vector<Shown> f = frames_shown(run_item(s, -1, 1));
+  ASSERT_EQ(values_of(f), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+  expect_gap(Shown{0, key, {}}, f[2], 0, SLACK);  // frame 3 comes with the key
+  for (size_t i = 3; i < f.size(); i++) expect_gap(f[i - 1], f[i], 35 - SLACK, 35 + SLACK);
 }
 
 TEST_F(PlaybackScenes, RightButtonStopsTheShow) {

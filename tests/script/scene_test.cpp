@@ -71,17 +71,13 @@ std::vector<std::string> seq(std::initializer_list<const char*> l) {
 class ScriptScene : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("script_scene_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = scratch_.path;
     write_fli(path("A.FLI"), {1, 2, 3}, 2);
     write_fli(path("B.FLI"), {4, 5}, 2);
     write_gif(path("P.GIF"), 200);
     hl.time_limit_us = 30ull * 1000000;
     hl.max_captures = 4000;
   }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string path(const char* name) const { return (dir_ / name).string(); }
   HL_RESULT run(const std::string& script_text) {
     std::ofstream(path("SHOW.SCR"), std::ios::binary) << script_text;
@@ -100,6 +96,7 @@ class ScriptScene : public ::testing::Test {
     return r.final_frame.us;
   }
 
+  SCRATCH_DIR scratch_{"script_scene"};
   fs::path dir_;
   HL_SCRIPT hl;
 };
@@ -222,6 +219,39 @@ TEST_F(ScriptScene, ExitToPlayerGoesOnToTheMenusAfterTheShow) {
   HL_RESULT to_dos = run("A.FLI -S 1");
   EXPECT_GE(last_us(to_player), 4000000u);
   EXPECT_LT(last_us(to_dos), 1000000u);
+}
+
+TEST_F(ScriptScene, BackFromTheShowTheScreenIsClearedAndTheFixedColoursLoaded) {
+  hl_close(&hl, hl_ms(3000));
+  HL_RESULT r = run("A.FLI -S 1 EXITTOPLAYER");
+  // The colours the player keeps at both ends of the palette, as documented.
+  const uint8_t low[15][3] = {{0, 0, 0},   {0, 0, 32},   {0, 0, 63},   {32, 0, 32}, {63, 0, 32},
+                              {63, 0, 0},  {63, 32, 0},  {32, 32, 0},  {32, 63, 0}, {0, 63, 0},
+                              {0, 32, 32}, {0, 32, 63},  {63, 63, 63}, {42, 42, 42}, {21, 21, 21}};
+  const uint8_t high[8][3] = {{0, 0, 32},   {32, 0, 0}, {0, 32, 0},   {32, 0, 63},
+                              {32, 32, 32}, {0, 0, 0},  {63, 63, 63}, {63, 0, 0}};
+  // The first capture with the fixed colours after the animation's own.
+  const HL_CAPTURE* back = nullptr;
+  bool played = false;
+  for (const HL_CAPTURE& c : r.captures) {
+    played = played || c.dac[3 * 1 + 2] == level_of(1);
+    if (played && !back && c.dac[3 * 1 + 2] == 32 && c.dac[3 * 2 + 2] == 63) back = &c;
+  }
+  ASSERT_TRUE(played);
+  if (!back && r.have_final) back = &r.final_frame;
+  ASSERT_NE(back, nullptr) << "the fixed colours never reached the DAC";
+  for (int i = 0; i < 15; i++)
+    for (int k = 0; k < 3; k++) EXPECT_EQ(back->dac[3 * i + k], low[i][k]) << "entry " << i;
+  // 251-255 may meanwhile hold the interface's own colours.
+  for (int i = 0; i < 3; i++)
+    for (int k = 0; k < 3; k++) EXPECT_EQ(back->dac[3 * (248 + i) + k], high[i][k]) << "entry " << 248 + i;
+  // The animation's colours stay in between.
+  for (int i = 15; i < 248; i++) EXPECT_EQ(back->dac[3 * i], level_of(i) & 63) << "entry " << i;
+  // The last frame (colour 3) is gone: the screen is cleared to colour 0
+  // (menu bar, panel and pointer aside).
+  for (int y = 20; y < 180; y++)
+    for (int x = 0; x < 320; x++) ASSERT_EQ(back->pixels[y * 320 + x], 0) << x << "," << y;
+  EXPECT_GE(last_us(r), 2900000u) << "the player went on after the show";
 }
 
 TEST_F(ScriptScene, TheDemoScriptPlaysTheSampleAnimations) {

@@ -13,6 +13,7 @@
 #include "player/core/player.h"
 #include "player/script/script.h"
 #include "tests/script/player_fakes.h"
+#include "tests/support/scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -69,11 +70,7 @@ class Script : public ::testing::Test {
  protected:
   void SetUp() override {
     old_dir_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           ("script_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = scratch_.path;
     fs::current_path(dir_);
     plays.clear();
     alerts.clear();
@@ -89,8 +86,6 @@ class Script : public ::testing::Test {
   }
   void TearDown() override {
     fs::current_path(old_dir_);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
   static void write(const std::string& name, const std::string& bytes) {
     std::ofstream(name, std::ios::binary) << bytes;
@@ -108,6 +103,7 @@ class Script : public ::testing::Test {
     return run();
   }
 
+  SCRATCH_DIR scratch_{"script"};
   fs::path dir_, old_dir_;
 };
 

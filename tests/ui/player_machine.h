@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "lib/vga.h"
@@ -15,6 +17,9 @@
 #include "player/ui/alerts.h"
 #include "player/ui/cursor.h"
 #include "player/ui/draw.h"
+#include "player/ui/gadget.h"
+#include "player/ui/menu.h"
+#include "player/ui/slider.h"
 
 // Key words as the BIOS gives them.
 enum : uint16_t {
@@ -31,12 +36,7 @@ enum : uint16_t {
 
 inline void start_player_machine(const HL_SCRIPT& script) {
   hl_reset(script);
-  input_reset_state();
-  cursor_shown = 1;
-  input_held = 0;
-  alert_refuse_memory = 0;
-  display_form.p = mach_video_memory();
-  display_form.cmap = startup_palette;
+  player_reset_state();
   dos_set_vmode(0x13);
   mouse_present = mouse_reset();
   hook_timer();
@@ -53,3 +53,73 @@ inline std::vector<uint8_t> fill_screen_pattern() {
 }
 
 inline uint8_t pixel_of(const HL_CAPTURE& c, int x, int y) { return c.pixels[y * 320 + x]; }
+
+// The text drawn on a captured screen in the interface font from (x, y),
+// as draw_text places it (glyphs on rows y + 1 to y + 6, six pixels apart),
+// read by matching each cell's ink against the font's printable glyphs;
+// "?" for a cell that matches none, trailing spaces dropped. Only capitals
+// can be told apart: draw_text shows every letter as one.
+inline std::string screen_text(const HL_CAPTURE& c, int x, int y, int cells, uint8_t ink) {
+  auto font_ink = [](int code, int col, int row) {
+    int column = 6 * code + col;
+    return ((ui_font_bits[row * 192 + column / 8] >> (7 - column % 8)) & 1) != 0;
+  };
+  std::string text;
+  for (int i = 0; i < cells; i++) {
+    char found = '?';
+    for (int code = 32; code < 127 && found == '?'; code++) {
+      if (code >= 'a' && code <= 'z') continue;
+      bool same = true;
+      for (int row = 0; row < 6 && same; row++)
+        for (int col = 0; col < 6 && same; col++) {
+          int px = x + 6 * i + col, py = y + 1 + row;
+          bool on = px >= 0 && px < 320 && py >= 0 && py < 200 && c.pixels[py * 320 + px] == ink;
+          same = on == font_ink(code, col, row);
+        }
+      if (same) found = char(code);
+    }
+    text += found;
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// The screen as it is now.
+inline std::vector<uint8_t> screen_now() {
+  return std::vector<uint8_t>(display_form.p, display_form.p + 64000);
+}
+
+// Pixels that differ from `want` inside (x, y, w, h) or, with `outside`,
+// outside it.
+inline int pixels_changed(const uint8_t* have, const std::vector<uint8_t>& want, int x, int y,
+                          int w, int h, bool outside) {
+  int n = 0;
+  for (int r = 0; r < 200; r++)
+    for (int c = 0; c < 320; c++) {
+      bool in = c >= x && c < x + w && r >= y && r < y + h;
+      if (in != outside && have[r * 320 + c] != want[size_t(r) * 320 + size_t(c)]) n++;
+    }
+  return n;
+}
+
+// save_under's memory that fails from the n-th block on (counting from 1);
+// 0 never fails.
+inline int& save_under_fail_from() {
+  static int n = 0;
+  return n;
+}
+inline int& save_under_taken() {
+  static int n = 0;
+  return n;
+}
+inline void* failing_alloc(size_t size) {
+  int k = ++save_under_taken();
+  if (save_under_fail_from() && k >= save_under_fail_from()) return nullptr;
+  return std::malloc(size);
+}
+// From now on, the n-th save-under block and every later one fails.
+inline void fail_save_under_from(int n) {
+  save_under_taken() = 0;
+  save_under_fail_from() = n;
+  save_under_alloc = failing_alloc;
+}
