@@ -84,7 +84,7 @@ TEST(FadeTiming, TenStepsOfTwoMillisecondsAndARetraceEach) {
   fade_out(10, 2);
   EXPECT_NEAR(double(mach_micros() - start), double(11 * period), 200.0)
       << "ended " << (mach_micros() - start) << " us after the retrace before the fade";
-  for (int i = 0; i < 768; i++) ASSERT_EQ(mach_dac()[i], 63) << "the fade ends on white";
+  for (int i = 0; i < 768; i++) ASSERT_EQ(int(mach_dac()[i]), 63) << "the fade ends on white";
   back_form.p = nullptr;
 }
 

@@ -199,7 +199,7 @@ class PacketLengths : public ::testing::TestWithParam<PacketCase> {};
 
 TEST_P(PacketLengths, EveryLengthAtEveryAlignmentMatchesTheReference) {
   const PacketCase& c = GetParam();
-  const Bytes data = pattern(512, 5);
+  const Bytes data = pattern(640, 5);  // enough for the longest word literal
   for (int n = c.min; n <= c.max; n++) {
     for (size_t at = 0; at < 32; at += (c.packet == WRUN_FILL || c.packet == WRUN_LITERAL) ? 2 : 1) {
       Bytes pixels(64000, GUARD);
