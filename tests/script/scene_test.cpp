@@ -188,6 +188,18 @@ std::string damaged_item_name(const ::testing::TestParamInfo<int>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedLoop, ::testing::Values(0, 1, 2), damaged_item_name);
 
+// A show locked with Ctrl+letter keeps going when Esc answers an alert.
+TEST_F(ScriptScene, EscAnsweringAnAlertLeavesALockedShowRunning) {
+  ASSERT_TRUE(write_bytes(dir_ / "BAD.FLI", damaged_item_bytes(0)));
+  hl.time_limit_us = 8ull * 1000000;
+  hl_shift(&hl, hl_ms(200), 4);
+  hl_key(&hl, hl_ms(200), 0x1E01);  // Ctrl+A
+  hl_shift(&hl, hl_ms(250), 0);
+  hl_key(&hl, hl_ms(3000), 0x011B);  // answers the alert after A.FLI
+  HL_RESULT r = run("A.FLI -S 1 -L 20\nBAD.FLI\nLOOP 999\n");
+  EXPECT_GE(last_us(r), 8ull * 1000000) << "the show ran on until the window was closed";
+}
+
 TEST_F(ScriptScene, RightButtonEndsOnlyTheCurrentItem) {
   hl_buttons(&hl, hl_ms(700), 2);
   hl_buttons(&hl, hl_ms(800), 0);
