@@ -190,14 +190,13 @@ FILE* memory_stream(const MEM_REF& f, size_t pos, bool write) {
   if (!s) delete m;
   return s;
 }
+// Letter case as DOS sees it: only "a" to "z" fold.
+unsigned char fold(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 bool same_ignoring_case(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); i++) {
-    unsigned char x = (unsigned char)a[i], y = (unsigned char)b[i];
-    if (x >= 'a' && x <= 'z') x = x - 'a' + 'A';
-    if (y >= 'a' && y <= 'z') y = y - 'a' + 'A';
-    if (x != y) return false;
+    if (fold((unsigned char)a[i]) != fold((unsigned char)b[i])) return false;
   }
   return true;
 }
@@ -387,12 +386,11 @@ bool wildcard_match(const char* pat, const char* name) {
   // "*" and "?" ignoring case; "*.*" also matches names without a dot.
   if (std::strcmp(pat, "*.*") == 0) return true;
   const char *p = pat, *n = name, *star = nullptr, *resume = nullptr;
-  auto up = [](unsigned char ch) { return (ch >= 'a' && ch <= 'z') ? ch - 'a' + 'A' : ch; };
   while (*n) {
     if (*p == '*') {
       star = p++;
       resume = n;
-    } else if (*p == '?' || (*p && up((unsigned char)*p) == up((unsigned char)*n))) {
+    } else if (*p == '?' || (*p && fold((unsigned char)*p) == fold((unsigned char)*n))) {
       p++;
       n++;
     } else if (star) {
@@ -649,6 +647,8 @@ const char* dosfs_last_component(const char* name) {
   return last;
 }
 
+const char* dosfs_first_dot(const char* name) { return std::strchr(dosfs_last_component(name), '.'); }
+
 int dosfs_get_drive() { return 2; }
 
 bool dosfs_set_drive(int drive) { return drive == 2; }
@@ -752,4 +752,10 @@ void dosfs_memory_clear() {
   memory.files.clear();
   for (MEM_HANDLE& h : memory.handles) h.file = nullptr;
   memory.only = false;
+}
+
+int dosfs_memory_open_handles() {
+  int n = 0;
+  for (const MEM_HANDLE& h : memory.handles) n += h.file != nullptr;
+  return n;
 }

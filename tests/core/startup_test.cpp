@@ -16,10 +16,7 @@ namespace {
 
 void fresh(const HL_SCRIPT& s) {
   hl_reset(s);
-  input_reset_state();
-  display_form.p = mach_video_memory();
-  display_form.cmap = startup_palette;
-  startup_dir[0] = 0;
+  player_reset_state();
 }
 
 TEST(StartupPalette, Layout) {

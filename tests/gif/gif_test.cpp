@@ -445,6 +445,113 @@ TEST_F(GifLoad, HostileCodesStayWithinTheTables) {
   }
 }
 
+// Pictures that strain the copying of strings: one colour throughout (the
+// longest strings), wide bands, a fine grain of few colours (short ones),
+// and diagonals of 256 colours (strings that cross every line's end).
+struct StringCase {
+  const char* name;
+  int colours;
+  bool interlaced;
+};
+
+Picture string_picture(const StringCase& c) {
+  Picture p = make_picture(c.colours);
+  const std::string name = c.name;
+  for (int y = 0; y < 200; y++)
+    for (int x = 0; x < 320; x++) {
+      uint8_t& v = p.pixels[size_t(y) * 320 + x];
+      if (name == "OneColour") v = 3;
+      else if (name == "Bands") v = uint8_t(x / 40 + (y / 25 % 2) * 8);
+      else if (name == "Grain") v = uint8_t((x * 7 + y * 13 + (x * y) % 5) % 4);
+      else v = uint8_t((x + y * 3) % 256);
+    }
+  return p;
+}
+
+class GifStrings : public GifLoad, public ::testing::WithParamInterface<StringCase> {};
+
+TEST_P(GifStrings, DecodeAsGiflibWroteThem) {
+  Picture pic = string_picture(GetParam());
+  std::string p = path("STR.GIF");
+  ASSERT_TRUE(write_with_giflib(p, pic, GetParam().interlaced, NO_EXTRAS));
+  ASSERT_EQ(gif_load(p.c_str(), &display_form), 1);
+  EXPECT_EQ(alerts, "");
+  EXPECT_TRUE(screen() == pic.pixels) << "pixels differ";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Giflib, GifStrings,
+    ::testing::Values(StringCase{"OneColour", 4, false}, StringCase{"OneColour", 4, true},
+                      StringCase{"Bands", 16, false}, StringCase{"Bands", 16, true},
+                      StringCase{"Grain", 4, false}, StringCase{"Diagonals", 256, false},
+                      StringCase{"Diagonals", 256, true}),
+    [](const ::testing::TestParamInfo<StringCase>& i) {
+      return std::string(i.param.name) + (i.param.interlaced ? "Interlaced" : "Plain");
+    });
+
+// Image data for more pixels than the picture holds (a 320 x 400 picture
+// whose descriptor says 200 rows): the picture shows the first 200 rows,
+// the rest is decoded to its end code and dropped.
+TEST_F(GifLoad, DataBeyondThePictureIsDecodedAndDropped) {
+  Picture tall = make_picture(256, 320, 400);
+  for (int y = 200; y < 400; y++)
+    for (int x = 0; x < 320; x++) tall.pixels[size_t(y) * 320 + x] = uint8_t((x / 9 + y) % 256);
+  std::string p = path("TALL.GIF");
+  ASSERT_TRUE(write_with_giflib(p, tall, false, NO_EXTRAS));
+  Bytes b = read_bytes(p);
+  const size_t desc = 13 + 768;  // the "," after the header and the global table
+  ASSERT_EQ(b[desc], ',');
+  ASSERT_EQ(b[desc + 7] | b[desc + 8] << 8, 400);
+  b[desc + 7] = 200;
+  b[desc + 8] = 0;
+  write_bytes(p, b);
+  ASSERT_EQ(gif_load(p.c_str(), &display_form), 1);
+  EXPECT_EQ(alerts, "");
+  EXPECT_TRUE(screen() == Bytes(tall.pixels.begin(), tall.pixels.begin() + 64000));
+}
+
+// Code streams written by hand, as no encoder writes them.
+struct CodeCase {
+  const char* name;
+  std::vector<std::pair<int, int>> codes;  // (code, width in bits), code size 8
+  Bytes first_pixels;                      // what row 0 starts with; the rest stays
+};
+
+class GifCodes : public GifLoad, public ::testing::WithParamInterface<CodeCase> {};
+
+TEST_P(GifCodes, DecodeToTheirStrings) {
+  HandGif g;
+  g.codes = GetParam().codes;
+  std::string p = path("CODES.GIF");
+  write_bytes(p, g.bytes());
+  ASSERT_EQ(gif_load(p.c_str(), &display_form), 1);
+  Bytes want(64000, 77);
+  std::copy(GetParam().first_pixels.begin(), GetParam().first_pixels.end(), want.begin());
+  EXPECT_TRUE(screen() == want) << "first pixels " << int(form_.p[0]) << " " << int(form_.p[1]) << " "
+                                << int(form_.p[2]) << " " << int(form_.p[3]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hand, GifCodes,
+    ::testing::Values(
+        // The code being defined (7, then 7 7, then 7 7 7).
+        CodeCase{"CodeBeingDefined", {{256, 9}, {7, 9}, {258, 9}, {259, 9}}, {7, 7, 7, 7, 7, 7}},
+        // A code beyond the one being defined stands for it, and the entry
+        // it makes is the old code from then on (7, 7 7, 7 7 7).
+        CodeCase{"CodeBeyondTheTable", {{256, 9}, {7, 9}, {300, 9}, {400, 9}}, {7, 7, 7, 7, 7, 7}},
+        // Without a clear code first, the first entry is colour 0 and the
+        // first code's pixel: 5, then 0 5.
+        CodeCase{"NoClearCodeFirst", {{5, 9}, {258, 9}}, {5, 0, 5}},
+        // A string that reaches past the end of row 0 into row 1.
+        CodeCase{"StringAcrossTheRowEnd",
+                 [] {
+                   std::vector<std::pair<int, int>> c = {{256, 9}, {1, 9}};
+                   for (int k = 258; k < 282; k++) c.push_back({k, 9});  // 1, 2, ... 25 ones
+                   return c;
+                 }(),
+                 Bytes(325, 1)}),
+    [](const ::testing::TestParamInfo<CodeCase>& i) { return std::string(i.param.name); });
+
 TEST(GifLines, InterlacedRowsComeInFourPasses) {
   Bytes pixels(64000, 0);
   uint8_t cmap[768] = {};

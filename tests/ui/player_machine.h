@@ -36,16 +36,7 @@ enum : uint16_t {
 
 inline void start_player_machine(const HL_SCRIPT& script) {
   hl_reset(script);
-  input_reset_state();
-  cursor_shown = 1;
-  input_held = 0;
-  alert_refuse_memory = 0;
-  save_under_alloc = std::malloc;
-  gadget_reset_state();
-  menu_reset_state();
-  slider_reset_state();
-  display_form.p = mach_video_memory();
-  display_form.cmap = startup_palette;
+  player_reset_state();
   dos_set_vmode(0x13);
   mouse_present = mouse_reset();
   hook_timer();
