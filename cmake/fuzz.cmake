@@ -21,3 +21,15 @@ function(fb_add_fuzzer name)
     target_link_libraries(${name}_fuzzer PRIVATE ${F_LIBS})
   endif()
 endfunction()
+
+# The machine and the DOS view of files are the fuzz targets' stage, not
+# readers of outside data: without coverage counters and comparison hooks
+# the runs spend their time in the code under test (a palette load alone
+# is 768 port writes).
+if(FB_FUZZ)
+  foreach(_stage fb_machine_headless fb_dosfs)
+    if(TARGET ${_stage})
+      target_compile_options(${_stage} PRIVATE -fno-sanitize=fuzzer-no-link)
+    endif()
+  endforeach()
+endif()

@@ -13,6 +13,9 @@
 #include "player/ui/alerts.h"
 #include "player/ui/cursor.h"
 #include "player/ui/draw.h"
+#include "player/ui/gadget.h"
+#include "player/ui/menu.h"
+#include "player/ui/slider.h"
 
 namespace {
 
@@ -111,6 +114,9 @@ void fuzz_player_begin(const HL_SCRIPT& script) {
   picture_loaded = 0;
   set_frame_number(1);
   current_name[0] = 0;
+  menu_reset_state();
+  gadget_reset_state();
+  slider_reset_state();
 }
 
 void fuzz_player_end() {

@@ -1,7 +1,8 @@
 // Bytes in as a whole FLI file, played the ways the player plays one: the
-// interactive animation stepped through twice its length out of sight
-// (every record decoded without the screen), then the timed show on the
-// screen, two passes through the ring frame and the seek back to frame 2.
+// interactive animation stepped through as the control panel does (seeks
+// forwards and backwards build their frames out of sight), then the timed
+// show on the screen, two passes through the ring frame and the seek back
+// to frame 2.
 // Frames shown wait for the display, so the virtual time budget bounds the
 // frames as well.
 #include <cstddef>
@@ -19,7 +20,6 @@
 namespace {
 
 constexpr uint64_t PLAY_US = 2000000;  // two seconds of show
-constexpr int MAX_STEPS = 400;
 
 int alerts;
 void count_alert() { alerts++; }
@@ -44,16 +44,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_player_begin(script);
   std::snprintf(current_name, sizeof current_name, "%s", name);
 
-  // Stepping, as the control panel does, with the alerts counted: the
-  // keys that answer the screen's alerts are the show's.
+  // Stepping, as the control panel's buttons and frame slider do, with the
+  // alerts counted (the clicks that answer the screen's alerts are the
+  // show's): one frame on, one back (the file opened again and read from
+  // its start, out of sight), on to the last, on through the ring frame and
+  // the seek back to frame 2, and to the middle.
   LIB_ALERTS shown = lib_alerts;
   lib_alerts = {count_alert, count_alert_name, count_alert_name,
                 count_alert_name, count_alert, count_alert_name};
-  if (open_animation(name, &back_form, 0, 0)) {
-    int steps = 2 * (int(fli_header.frames) + 1);
-    if (steps > MAX_STEPS) steps = MAX_STEPS;
-    for (int i = 0; i < steps; i++)
-      if (!next_frame(&back_form, 0)) break;
+  if (open_animation(name, &display_form, 1, 0)) {
+    const int last = int(fli_header.frames) - 1;
+    next_frame(&display_form, 1);
+    seek_frame(frame_slider_value, frame_slider_value - 1);
+    seek_frame(frame_slider_value, last);
+    next_frame(&display_form, 1);
+    next_frame(&display_form, 1);
+    seek_frame(frame_slider_value, last / 2);
     close_animation();
   }
   lib_alerts = shown;

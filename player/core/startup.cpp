@@ -20,6 +20,7 @@
 #include "player/ui/alerts.h"
 #include "player/ui/cursor.h"
 #include "player/ui/draw.h"
+#include "player/ui/requester.h"
 #include "player/ui/gadget.h"
 #include "player/ui/menu.h"
 #include "player/ui/slider.h"
@@ -88,21 +89,28 @@ uint8_t& saved_video_mode = run_state.saved_video_mode;
 
 void run_state_reset() { run_state = RUN_STATE{}; }
 
-void player_reset_state() {
-  run_state_reset();
-  playback_reset_state();
+void interface_reset_state() {
   input_reset_state();
-  panel_reset_state();
   cursor_reset_state();
   draw_reset_state();
   gadget_reset_state();
   menu_reset_state();
   slider_reset_state();
+  requester_reset();
+  list_reset();
+  field_reset_state();
   alert_refuse_memory = 0;
   save_under_alloc = std::malloc;
-  player_loop_wait_hook = nullptr;
   display_form.p = mach_video_memory();
   display_form.cmap = startup_palette;
+}
+
+void player_reset_state() {
+  run_state_reset();
+  playback_reset_state();
+  panel_reset_state();
+  interface_reset_state();
+  player_loop_wait_hook = nullptr;
 }
 
 void set_fixed_colours() {

@@ -325,4 +325,45 @@ TEST_F(PlayerScene, RightButtonShowsThePictureAloneUntilTheNextKey) {
   EXPECT_GE(asked_us, (k.ms - 300) * 1000) << "the first q only brought the interface back";
 }
 
+TEST_F(PlayerScene, WithoutAMouseTheNoteComesOnceAndTheKeysDoEverything) {
+  Script k;
+  k.s.no_mouse = true;
+  k.key(KEY_ENTER);  // answers the note
+  k.key(KEY_RIGHT).key(KEY_RIGHT).key(KEY_LEFT).key(KEY_p).key(KEY_a).key(KEY_ENTER).quit();
+  HL_RESULT r = run_scene(k.s, folder.animation(4, 5), folder);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(frames_waited_on(r.out), (std::vector<int>{1, 2, 3, 2, 2}));
+  // The note (two lines, 34 characters) at (50, 70), before the loop.
+  int notes = 0;
+  bool was = false;
+  for (const HL_CAPTURE& c : r.captures) {
+    const bool is = shows_box(c, 50, 70, 220, 59);
+    notes += is && !was;
+    was = is;
+  }
+  EXPECT_EQ(notes, 1);
+}
+
+// A closed window ends the program as its own quit does, whatever it is
+// doing at the moment.
+TEST_F(PlayerScene, ClosingTheWindowInTheMiddleOfADragLeavesWithStatusZero) {
+  Script k;
+  k.move(216, 190);
+  hl_buttons(&k.s, hl_ms(k.ms += 100), 1);
+  k.move(250, 190);
+  hl_close(&k.s, hl_ms(k.ms += 100));
+  HL_RESULT r = run_scene(k.s, folder.animation(3, 5), folder);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.final_mode, 3);
+}
+
+TEST_F(PlayerScene, ClosingTheWindowAtTheAboutBoxLeavesWithStatusZero) {
+  Script k;
+  k.key(KEY_p).key(KEY_a);
+  hl_close(&k.s, hl_ms(k.ms += 300));
+  HL_RESULT r = run_scene(k.s, "", folder);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.final_mode, 3);
+}
+
 }  // namespace

@@ -15,12 +15,19 @@
 #include "tests/support/fli_bytes.h"
 #include "tests/support/run.h"
 
-// Frame k (from 1) of the scenes' animations: diagonal bands that move
-// with k, so that no two frames are alike anywhere.
+// Frame k (from 1) of the scenes' animations: a fixed pattern with a band
+// of 30 rows of a pattern of its own, 25 rows further down each frame
+// (frames 1 to 7 fit), over the whole width so the bar and the panel rows
+// change too in the first and the last frames.
 inline std::vector<uint8_t> scene_picture(int k) {
   std::vector<uint8_t> p(64000);
+  const int top = 25 * (k - 1) - 5;
   for (int y = 0; y < 200; y++)
-    for (int x = 0; x < 320; x++) p[size_t(y) * 320 + size_t(x)] = uint8_t(32 + (x / 8 + y / 8 + 7 * k) % 200);
+    for (int x = 0; x < 320; x++) {
+      const bool band = y >= top && y < top + 30;
+      p[size_t(y) * 320 + size_t(x)] =
+          uint8_t(band ? 40 + (x / 4 + 7 * k) % 100 : 150 + (x / 8 + y / 8) % 90);
+    }
   return p;
 }
 
@@ -42,8 +49,25 @@ struct SceneFolder {
     std::vector<Bytes> pictures;
     for (int k = 1; k <= frames; k++) pictures.push_back(scene_picture(k));
     std::string path = (dir / file).string();
-    EXPECT_TRUE(write_bytes(path, pictures_fli(pictures, speed, startup_palette)));
+    EXPECT_TRUE(write_bytes(path, delta_fli(pictures, speed, startup_palette)));
     return path;
+  }
+  // Files and folders for the file requester to find beside the animation:
+  // two more animations (one in a subfolder), one cut short, one that is
+  // no animation at all, a name with a space, a text file, an empty folder.
+  void requester_tree() {
+    namespace fs = std::filesystem;
+    fs::create_directories(dir / "sub" / "deeper");
+    fs::create_directories(dir / "EMPTY");
+    std::vector<Bytes> other, inner;
+    for (int k = 4; k <= 7; k++) other.push_back(scene_picture(k));
+    for (int k = 2; k <= 3; k++) inner.push_back(scene_picture(k));
+    EXPECT_TRUE(write_bytes(dir / "other.fli", delta_fli(other, 2, startup_palette)));
+    EXPECT_TRUE(write_bytes(dir / "sub" / "INNER.FLI", delta_fli(inner, 1, startup_palette)));
+    Bytes whole = delta_fli(other, 2, startup_palette);
+    EXPECT_TRUE(write_bytes(dir / "Short Cut.fli", Bytes(whole.begin(), whole.begin() + 70000)));
+    EXPECT_TRUE(write_bytes(dir / "bad.fli", Bytes(5000, 0x5A)));
+    EXPECT_TRUE(write_bytes(dir / "notes.txt", Bytes(100, 'n')));
   }
 };
 

@@ -133,12 +133,6 @@ class RequesterScene : public testing::Test {
   void SetUp() override {
     snaps().clear();
     at_wait() = nullptr;
-    requester_reset();
-    field_reset_state();
-    list_reset();
-    gadget_reset_state();
-    menu_reset_state();
-    std::snprintf(startup_dir, sizeof startup_dir, "%s", tree.dos().c_str());
   }
   void TearDown() override {
     requester_wait_hook = nullptr;
@@ -150,13 +144,36 @@ class RequesterScene : public testing::Test {
   void start(Scene& sc) {
     sc.s.time_limit_us = (sc.t + 30000) * 1000;
     start_player_machine(sc.s);
+    // The file name the requester keeps from an earlier use.
+    std::snprintf(req.file_text, sizeof req.file_text, "%s", preset_file.c_str());
+    after_start();
+  }
+  // The next scene on the same player: the machine starts again, the
+  // player's and the requester's state go on as they were.
+  void go_on(Scene& sc) {
+    sc.s.time_limit_us = (sc.t + 30000) * 1000;
+    hl_reset(sc.s);
+    input_reset_state();
+    cursor_reset_state();
+    dos_set_vmode(0x13);
+    mouse_present = mouse_reset();
+    hook_timer();
+    set_fast_timer();
+    jset_colors(0, 256, display_form.cmap);
+    find_ui_colours();
+    after_start();
+  }
+  void after_start() {
     mach_on_quit(scene_out_of_events);
+    std::snprintf(startup_dir, sizeof startup_dir, "%s", tree.dos().c_str());
     scan_drives();
     before = fill_screen_pattern();
     requester_wait_hook = snap_requester;
   }
-  const char* run(Scene& sc, const char* question = "Load an animation file?", const char* suffix = ".FLI") {
-    start(sc);
+  const char* run(Scene& sc, const char* question = "Load an animation file?", const char* suffix = ".FLI",
+                  bool fresh = true) {
+    if (fresh) start(sc);
+    else go_on(sc);
     const char* r = file_requester(question, suffix);
     result = r ? r : "";
     returned = r != nullptr;
@@ -165,6 +182,7 @@ class RequesterScene : public testing::Test {
   std::string in_tree(const std::string& rel) const { return tree.dos(rel); }
 
   ScratchTree tree;
+  std::string preset_file;
   std::vector<uint8_t> before;
   std::string result;
   bool returned = false;

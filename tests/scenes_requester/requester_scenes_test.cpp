@@ -69,7 +69,7 @@ TEST_F(RequesterScene, OkReturnsTheNameKeptFromTheLastUse) {
   run(sc);
   Scene again;
   again.key(K_TAB).click(OK_BUTTON);
-  ASSERT_NE(run(again), nullptr);
+  ASSERT_NE(run(again, "Load an animation file?", ".FLI", false), nullptr);
   EXPECT_EQ(result, tree.dos() + "\\RUN.FLI");
 }
 
@@ -83,7 +83,7 @@ class Nothing : public RequesterScene, public testing::WithParamInterface<EndCas
 TEST_P(Nothing, IsReturnedAndTheScreenIsAsItWas) {
   tree.file("WALK.FLI");
   tree.dir("SUB");
-  std::strcpy(req.file_text, "KEPT");
+  preset_file = "KEPT";
   Scene sc;
   GetParam().ending(sc);
   EXPECT_EQ(run(sc), nullptr);
@@ -136,7 +136,7 @@ TEST_F(RequesterScene, TwoSlowClicksOnOneFileAreNoDoubleClick) {
 TEST_F(RequesterScene, APickInvertsItsLineUntilReleasedAndBelowTheLastEntryPicksNothing) {
   tree.file("A.FLI");
   tree.file("B.FLI");
-  std::strcpy(req.file_text, "KEPT");
+  preset_file = "KEPT";
   Scene sc;
   sc.key(K_TAB).hold(list_line(5), 200).hold(list_line(1), 200).click(CANCEL);
   run(sc);
@@ -226,7 +226,7 @@ TEST_F(RequesterScene, TheDirLabelUndoesTheLastDirectoryChange) {
 
 TEST_F(RequesterScene, TheFileLabelUndoesThePickedName) {
   tree.file("A.FLI");
-  std::strcpy(req.file_text, "OLD");
+  preset_file = "OLD";
   Scene sc;
   sc.key(K_TAB).click(list_line(0)).click(FILE_LABEL).key(K_SPACE);
   run(sc);
@@ -290,7 +290,7 @@ TEST_F(RequesterScene, AClickOnAnotherGadgetEndsTheEditAndThenActs) {
 }
 
 TEST_F(RequesterScene, EscEmptiesTheFieldAndEditingGoesOn) {
-  std::strcpy(req.file_text, "OLDNAME");
+  preset_file = "OLDNAME";
   Scene sc;
   sc.key(K_ESC).type("new").key(K_ENTER);
   ASSERT_NE(run(sc), nullptr);
@@ -368,7 +368,7 @@ TEST_F(Scrolling, TheKnobsDragReachesBothEndsAndTheTopIsKeptForTheNextUse) {
 
   Scene again;
   again.key(K_TAB).key(K_SPACE);
-  run(again);
+  run(again, "Load an animation file?", ".FLI", false);
   EXPECT_EQ(snaps().back().top, 50);
 }
 

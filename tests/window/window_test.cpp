@@ -80,6 +80,46 @@ TEST_F(Window, ShowsVideoMemoryAndAnswersAnAlertWithRealKeys) {
   EXPECT_EQ(std::atoi(slurp(dir / "status").c_str()), 0) << slurp(dir / "out.txt");
 }
 
+// The picture pixel (x, y) of a window shot, read at its middle.
+uint32_t picture_rgb(const XWD_IMAGE& shot, int x, int y) {
+  int wx = int((x + 0.5) * shot.width / 320), wy = int((y + 0.5) * shot.height / 200);
+  return shot.rgb[size_t(wy) * shot.width + wx];
+}
+
+// The interface's dark grey (24, 24, 24 in 6-bit levels) as the window shows it.
+constexpr uint32_t WINDOW_DARK = 0x616161;
+
+TEST_F(Window, HoverOpensPlayerAClickChoosesQuitAndYesEndsWithStatusZero) {
+  sh("cd '" + dir.string() + "' && (" + env() + "ASAN_OPTIONS=detect_leaks=0 '" REELVU_PATH +
+     "' >out.txt 2>&1; echo $? >status) & echo $! >'" + (dir / "reelvu.pid").string() + "'");
+  std::string wid = window_id();
+  ASSERT_FALSE(wid.empty()) << "no window appeared";
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  auto at = [&](int x, int y) {
+    // Picture pixel to window pixel: 3 x 3.6 in the 960 x 720 window.
+    return std::to_string(int((x + 0.5) * 3)) + " " + std::to_string(int((y + 0.5) * 3.6));
+  };
+  auto shows = [&](int x, int y, uint32_t rgb) {
+    XWD_IMAGE shot;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (shoot(wid, &shot) && channel_diff(picture_rgb(shot, x, y), rgb) <= 8) return true;
+    }
+    return false;
+  };
+  // Hovering over PLAYER opens its panel: its left edge at column 5.
+  ASSERT_EQ(sh(env() + "xdotool mousemove --window " + wid + " " + at(20, 3)), 0);
+  EXPECT_TRUE(shows(5, 20, WINDOW_DARK)) << "the PLAYER panel did not open";
+  // A click on QUIT (the button held a moment, so no poll can miss it).
+  ASSERT_EQ(sh(env() + "xdotool mousemove --window " + wid + " " + at(20, 28)), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_EQ(sh(env() + "xdotool mousedown 1 sleep 0.1 mouseup 1"), 0);
+  EXPECT_TRUE(shows(92, 75, WINDOW_DARK)) << "no question";
+  ASSERT_EQ(sh(env() + "xdotool windowfocus --sync " + wid + " key y"), 0);
+  ASSERT_TRUE(wait_for_file(dir / "status", 20)) << "reelvu did not end";
+  EXPECT_EQ(std::atoi(slurp(dir / "status").c_str()), 0) << slurp(dir / "out.txt");
+}
+
 // A display that cannot be opened: the old line on standard output, and
 // the reason on the error stream.
 TEST(WindowMissing, ThePlayerSaysWhyNoWindowCouldBeOpened) {
