@@ -103,6 +103,16 @@ inline void scene_look() {
     }
     if (std::memcmp(mach_dac(), display_form.cmap, 768) != 0) scene_bad("dac");
     interface_on();
+  } else if (!anim_open && !picture_loaded) {
+    // The empty screen: nothing under the interface but colour 0.
+    interface_off();
+    for (int i = 0; i < 64000; i++) {
+      if (display_form.p[i] != 0) {
+        scene_bad("empty screen", i % 320, i / 320);
+        break;
+      }
+    }
+    interface_on();
   }
 }
 
