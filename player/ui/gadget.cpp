@@ -127,7 +127,9 @@ int dispatch_key(GADGET* g) {
     return 1;
   }
   c = lower_case(c);
-  GADGET* found = find_key(g, c ? uint16_t(c) : key_code);
+  const uint16_t match = c ? uint16_t(c) : key_code;
+  // Key 0 is "no shortcut": the word 0000h (Ctrl+Break) matches nothing.
+  GADGET* found = match ? find_key(g, match) : nullptr;
   if (!found) return 0;
   if (found->action) found->action(found);
   return 1;

@@ -121,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                     KEYS_CASE{"lower case c triggers the child", 0x2E63, 1, "C", 0},
                     KEYS_CASE{"arrow key by its scan code", 0x4800, 1, "B", 0},
                     KEYS_CASE{"space ends the dialog", 0x3920, 1, "", 1},
-                    KEYS_CASE{"a key nobody has", 0x2D78, 0, "", 0}),
+                    KEYS_CASE{"a key nobody has", 0x2D78, 0, "", 0},
+                    KEYS_CASE{"key word 0 is no shortcut", 0x0000, 0, "", 0}),
     CaseNameFromWhat());
 
 struct DialogRun : testing::Test {
