@@ -121,9 +121,22 @@ INSTANTIATE_TEST_SUITE_P(
                     KEYS_CASE{"lower case c triggers the child", 0x2E63, 1, "C", 0},
                     KEYS_CASE{"arrow key by its scan code", 0x4800, 1, "B", 0},
                     KEYS_CASE{"space ends the dialog", 0x3920, 1, "", 1},
-                    KEYS_CASE{"a key nobody has", 0x2D78, 0, "", 0},
-                    KEYS_CASE{"key word 0 is no shortcut", 0x0000, 0, "", 0}),
+                    KEYS_CASE{"a key nobody has", 0x2D78, 0, "", 0}),
     CaseNameFromWhat());
+
+// The key word 0000h (Ctrl+Break) is no gadget's shortcut, not even of
+// the gadgets that have none.
+TEST(Gadget, KeyWordZeroTriggersNothing) {
+  HL_SCRIPT s;
+  start_player_machine(s);
+  Tree t;
+  t.a.key = 0;
+  called.clear();
+  key_hit = 1;
+  key_code = 0;
+  EXPECT_EQ(dispatch_key(&t.r), 0);
+  EXPECT_EQ(called, "");
+}
 
 struct DialogRun : testing::Test {
   HL_SCRIPT s;
