@@ -135,6 +135,12 @@ TEST_F(Window, ShowsVideoMemoryAndAnswersAnAlertWithRealKeys) {
   EXPECT_EQ(std::atoi(slurp(dir / "status").c_str()), 0) << "window " << wid << "\n" << slurp(dir / "out.txt");
 }
 
+// The picture pixel (x, y) of a window shot, read at its middle.
+uint32_t picture_rgb(const XWD_IMAGE& shot, int x, int y) {
+  int wx = int((x + 0.5) * shot.width / 320), wy = int((y + 0.5) * shot.height / 200);
+  return shot.rgb[size_t(wy) * shot.width + wx];
+}
+
 // The interface's dark grey (24, 24, 24 in 6-bit levels) as the window shows it.
 constexpr uint32_t WINDOW_DARK = 0x616161;
 
