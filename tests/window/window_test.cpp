@@ -135,9 +135,16 @@ TEST_F(Window, ShowsVideoMemoryAndAnswersAnAlertWithRealKeys) {
   EXPECT_EQ(std::atoi(slurp(dir / "status").c_str()), 0) << "window " << wid << "\n" << slurp(dir / "out.txt");
 }
 
-// The picture pixel (x, y) of a window shot, read at its middle.
+// The picture pixel (x, y) of a window shot, read at the centre of its
+// area in the letterboxed 4:3 picture.
 uint32_t picture_rgb(const XWD_IMAGE& shot, int x, int y) {
-  int wx = int((x + 0.5) * shot.width / 320), wy = int((y + 0.5) * shot.height / 200);
+  int w = shot.width, h = shot.height;
+  if (int64_t(w) * 3 > int64_t(h) * 4)
+    w = h * 4 / 3;
+  else
+    h = w * 3 / 4;
+  int wx = (shot.width - w) / 2 + int((x + 0.5) * w / 320);
+  int wy = (shot.height - h) / 2 + int((y + 0.5) * h / 200);
   return shot.rgb[size_t(wy) * shot.width + wx];
 }
 
