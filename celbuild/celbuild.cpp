@@ -116,13 +116,9 @@ int nothing_to_process() {
 void upper(std::string* s) { ucase(s->data()); }
 
 // DOS rules about a name's "." look only at its last component.
-size_t last_start(const std::string& s) {
-  return static_cast<size_t>(dosfs_last_component(s.c_str()) - s.c_str());
-}
-
 size_t first_dot(const std::string& s) {
-  size_t at = s.find('.', last_start(s));
-  return at;
+  const char* dot = dosfs_first_dot(s.c_str());
+  return dot ? static_cast<size_t>(dot - s.c_str()) : std::string::npos;
 }
 
 bool holds_dot(const std::string& s) { return first_dot(s) != std::string::npos; }
@@ -305,7 +301,7 @@ int convert(int argc, char** argv) {
   // A single drawing is converted through a one-line list of its own.
   bool made_temp = false;
   {
-    std::string last = rndf.substr(last_start(rndf));
+    std::string last = dosfs_last_component(rndf.c_str());
     if (last.find(".RND") != std::string::npos || last.find(".SLD") != std::string::npos) {
       if (!write_temp_script(rndf)) {
         complainf("Cannot open script file: %s\n", kTempScript);
@@ -362,6 +358,8 @@ int convert(int argc, char** argv) {
       if (usevga && dos_get_vmode() != 0x13) {
         say("\nNot a VGA/MCGA, do not use the -V option.");
         say("\n");
+        // The hardware is seldom to blame: say why the window would not open.
+        if (*mach_video_error()) complainf("celbuild: %s\n", mach_video_error());
         dos_set_vmode(ivmode);
         // Nothing was converted: a failure, whatever the message's tone.
         return 255;

@@ -9,7 +9,9 @@
 #include <string>
 #include <utility>
 
+#include "celbuild/celbuild.h"
 #include "celbuild/run.h"
+#include "lib/misc.h"
 #include "lib/peekpoke.h"
 #include "platform/dosfs.h"
 
@@ -354,14 +356,13 @@ int read_records() {
 }
 
 bool has_dot(const std::string& name) {
-  return std::strchr(dosfs_last_component(name.c_str()), '.') != nullptr;
+  return dosfs_first_dot(name.c_str()) != nullptr;
 }
 
 }  // namespace
 
 void ucase(char* text) {
-  for (; *text; text++)
-    if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
+  for (; *text; text++) *text = static_cast<char>(upper_case(static_cast<unsigned char>(*text)));
 }
 
 int slider(char* name) {

@@ -1,13 +1,19 @@
-# fb_add_fuzzer(NAME source... LIBS lib...)
+# fb_add_fuzzer(NAME SOURCES source... LIBS lib... [CORPUS folder])
 # With FB_FUZZ the target is a libFuzzer binary. In every build a replay
-# binary runs each file of fuzz/NAME/corpus once, as a ctest case, so the
-# corpus is replayed under the sanitizers too.
+# binary runs each file of the corpus (CORPUS, relative to the calling
+# folder; "corpus" when not given) once, as a ctest case, so the corpus is
+# replayed under the sanitizers too. Each target leaves its name and corpus
+# in fuzz-targets/ of the build, where scripts/fuzz finds them.
 function(fb_add_fuzzer name)
-  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(NOT F_CORPUS)
+    set(F_CORPUS corpus)
+  endif()
+  set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/${F_CORPUS})
   add_executable(${name}_replay ${F_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/common/replay_main.cpp)
   target_link_libraries(${name}_replay PRIVATE ${F_LIBS})
-  add_test(NAME fuzz_replay_${name}
-           COMMAND ${name}_replay ${CMAKE_CURRENT_SOURCE_DIR}/corpus)
+  add_test(NAME fuzz_replay_${name} COMMAND ${name}_replay ${corpus})
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzz-targets/${name} "${corpus}\n")
   if(FB_FUZZ)
     add_executable(${name}_fuzzer ${F_SOURCES})
     target_compile_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer)
@@ -15,3 +21,15 @@ function(fb_add_fuzzer name)
     target_link_libraries(${name}_fuzzer PRIVATE ${F_LIBS})
   endif()
 endfunction()
+
+# The machine and the DOS view of files are the fuzz targets' stage, not
+# readers of outside data: without coverage counters and comparison hooks
+# the runs spend their time in the code under test (a palette load alone
+# is 768 port writes).
+if(FB_FUZZ)
+  foreach(_stage fb_machine_headless fb_dosfs)
+    if(TARGET ${_stage})
+      target_compile_options(${_stage} PRIVATE -fno-sanitize=fuzzer-no-link)
+    endif()
+  endforeach()
+endif()

@@ -74,23 +74,29 @@ PixelWriter pixels_of(const VIDEO_FORM* form) {
   return PixelWriter{form->p, n < PICTURE_BYTES ? n : size_t(PICTURE_BYTES)};
 }
 
+// One packet of pixels: a run of `n` copies of the byte at the reader, or
+// `n` literal bytes from it. A run near the chunk's end, where fewer than n
+// bytes follow, is filled on its own.
+bool put_packet(ChunkReader& in, PixelWriter& out, size_t* pos, size_t n, bool run) {
+  const size_t avail = size_t(in.end - in.p), used = run ? 1 : n;
+  if (avail < used || !out.fits(*pos, n)) return false;
+  if (avail >= n)
+    run_put(out.base + *pos, in.p, n, run);
+  else
+    run_fill(out.base + *pos, *in.p, n);
+  in.p += used;
+  *pos += n;
+  return true;
+}
+
 // One packet of the line and stream deltas: a skip byte, then a count byte
 // (positive: that many literal bytes; negative: one byte repeated).
 bool delta_packet(ChunkReader& in, PixelWriter& out, size_t* pos) {
   const uint8_t* h = in.take(2);
   if (!h) return false;
   *pos += h[0];
-  int count = int8_t(h[1]);
-  if (count >= 0) {
-    const uint8_t* src = in.take(size_t(count));
-    if (!src || !out.copy(*pos, src, size_t(count))) return false;
-    *pos += size_t(count);
-  } else {
-    const uint8_t* v = in.take(1);
-    if (!v || !out.fill(*pos, *v, size_t(-count))) return false;
-    *pos += size_t(-count);
-  }
-  return true;
+  const int count = int8_t(h[1]);
+  return put_packet(in, out, pos, size_t(count < 0 ? -count : count), count < 0);
 }
 
 int decode_cmap(ChunkReader in, uint8_t* cmap, int show) {
@@ -133,17 +139,10 @@ int decode_brun(ChunkReader in, PixelWriter out, unsigned lines) {
     if (!in.byte(&packets)) return 0;
     size_t pos = row;
     for (unsigned i = 0; i < packets; i++) {
+      // Here a positive count is the run (a count of 0 still has its byte).
       int count;
-      if (!in.sbyte(&count)) return 0;
-      if (count >= 0) {
-        unsigned v;
-        if (!in.byte(&v) || !out.fill(pos, uint8_t(v), size_t(count))) return 0;
-        pos += size_t(count);
-      } else {
-        const uint8_t* src = in.take(size_t(-count));
-        if (!src || !out.copy(pos, src, size_t(-count))) return 0;
-        pos += size_t(-count);
-      }
+      if (!in.sbyte(&count) || !put_packet(in, out, &pos, size_t(count < 0 ? -count : count), count >= 0))
+        return 0;
     }
   }
   return 1;

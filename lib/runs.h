@@ -128,3 +128,78 @@ inline void run_fill_words(uint8_t* dest, uint8_t lo, uint8_t hi, size_t words) 
   uint64_t w = lo | unsigned(hi) << 8;
   run_pattern(dest, w * 0x0001000100010001ull, words * 2);
 }
+
+// One packet's pixels: n copies of source[0] when `run`, else the n bytes
+// from source. Either way n bytes at source must be readable (for a run
+// they are read and then masked away): with no branch on the kind, a
+// frame whose runs and literals alternate without a pattern costs no
+// mispredicted jumps for it.
+inline void run_put(uint8_t* dest, const uint8_t* source, size_t n, bool run) {
+  using namespace runs;
+  const uint64_t keep = 0 - uint64_t(run);  // all ones for a run
+  const uint64_t value = source[0] * 0x0101010101010101ull;
+  auto pick8 = [&](const uint8_t* s) {
+    uint64_t v;
+    std::memcpy(&v, s, 8);
+    return (v & ~keep) | (value & keep);
+  };
+  if (n >= 16) {
+    if (n >= LIBRARY_FROM) {
+      if (run)
+        std::memset(dest, source[0], n);
+      else
+        std::memcpy(dest, source, n);
+      return;
+    }
+    uint8_t* last = dest + n - 16;
+    const uint8_t* last_src = source + n - 16;
+#if defined(__SSE2__)
+    const __m128i k = _mm_set1_epi64x(int64_t(keep)), v = _mm_set1_epi64x(int64_t(value));
+    auto pick16 = [&](const uint8_t* s) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+      return _mm_or_si128(_mm_andnot_si128(k, x), _mm_and_si128(k, v));
+    };
+    const __m128i tail = pick16(last_src);
+    while (n > 32) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), pick16(source));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + 16), pick16(source + 16));
+      dest += 32, source += 32, n -= 32;
+    }
+    if (n > 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), pick16(source));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(last), tail);
+#else
+    const uint64_t t0 = pick8(last_src), t1 = pick8(last_src + 8);
+    while (n > 16) {
+      put8(dest, pick8(source));
+      put8(dest + 8, pick8(source + 8));
+      dest += 16, source += 16, n -= 16;
+    }
+    put8(last, t0);
+    put8(last + 8, t1);
+#endif
+    return;
+  }
+  if (n >= 8) {
+    const uint64_t a = pick8(source), b = pick8(source + n - 8);
+    put8(dest, a);
+    put8(dest + n - 8, b);
+  } else if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, source, 4);
+    std::memcpy(&b, source + n - 4, 4);
+    a = (a & ~uint32_t(keep)) | (uint32_t(value) & uint32_t(keep));
+    b = (b & ~uint32_t(keep)) | (uint32_t(value) & uint32_t(keep));
+    put4(dest, a);
+    put4(dest + n - 4, b);
+  } else if (n >= 2) {
+    uint16_t a, b;
+    std::memcpy(&a, source, 2);
+    std::memcpy(&b, source + n - 2, 2);
+    a = uint16_t((a & ~keep) | (value & keep));
+    b = uint16_t((b & ~keep) | (value & keep));
+    put2(dest, a);
+    put2(dest + n - 2, b);
+  } else if (n) {
+    *dest = *source;
+  }
+}

@@ -190,14 +190,13 @@ FILE* memory_stream(const MEM_REF& f, size_t pos, bool write) {
   if (!s) delete m;
   return s;
 }
+// Letter case as DOS sees it: only "a" to "z" fold.
+unsigned char fold(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 bool same_ignoring_case(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); i++) {
-    unsigned char x = (unsigned char)a[i], y = (unsigned char)b[i];
-    if (x >= 'a' && x <= 'z') x = x - 'a' + 'A';
-    if (y >= 'a' && y <= 'z') y = y - 'a' + 'A';
-    if (x != y) return false;
+    if (fold((unsigned char)a[i]) != fold((unsigned char)b[i])) return false;
   }
   return true;
 }
@@ -387,12 +386,11 @@ bool wildcard_match(const char* pat, const char* name) {
   // "*" and "?" ignoring case; "*.*" also matches names without a dot.
   if (std::strcmp(pat, "*.*") == 0) return true;
   const char *p = pat, *n = name, *star = nullptr, *resume = nullptr;
-  auto up = [](unsigned char ch) { return (ch >= 'a' && ch <= 'z') ? ch - 'a' + 'A' : ch; };
   while (*n) {
     if (*p == '*') {
       star = p++;
       resume = n;
-    } else if (*p == '?' || (*p && up((unsigned char)*p) == up((unsigned char)*n))) {
+    } else if (*p == '?' || (*p && fold((unsigned char)*p) == fold((unsigned char)*n))) {
       p++;
       n++;
     } else if (star) {
@@ -634,6 +632,9 @@ bool dosfs_remove(const char* dosname) {
 }
 
 bool dosfs_same_file(const char* a, const char* b) {
+  // A memory file is only ever itself; it has no inode to compare.
+  MEM_REF ma = memory_find(a), mb = memory_find(b);
+  if (ma || mb) return ma == mb && !ma->dir;
   std::string pa, pb;
   if (!dosfs_resolve(a, &pa) || !dosfs_resolve(b, &pb)) return false;
   struct stat sa, sb;
@@ -648,6 +649,8 @@ const char* dosfs_last_component(const char* name) {
     if (*c == '/' || *c == '\\') last = c + 1;
   return last;
 }
+
+const char* dosfs_first_dot(const char* name) { return std::strchr(dosfs_last_component(name), '.'); }
 
 int dosfs_get_drive() { return 2; }
 
@@ -752,4 +755,10 @@ void dosfs_memory_clear() {
   memory.files.clear();
   for (MEM_HANDLE& h : memory.handles) h.file = nullptr;
   memory.only = false;
+}
+
+int dosfs_memory_open_handles() {
+  int n = 0;
+  for (const MEM_HANDLE& h : memory.handles) n += h.file != nullptr;
+  return n;
 }

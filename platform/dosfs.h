@@ -44,6 +44,8 @@ bool dosfs_same_file(const char* a, const char* b);
 // The last component of a name, after the last "/" or "\" (and after a
 // drive letter): the part that DOS rules about "." look at.
 const char* dosfs_last_component(const char* name);
+// The first "." of the last component, or null when it holds none.
+const char* dosfs_first_dot(const char* name);
 
 // Current drive and directory. The drive is always C: (2, counting A: as 0).
 int dosfs_get_drive();
@@ -95,3 +97,6 @@ bool dosfs_memory_contents(const char* name, const uint8_t** data, size_t* size)
 // Forgets every memory file and closes the handles open on them; memory_only
 // goes off. Streams still open keep reading what they had.
 void dosfs_memory_clear();
+// Handles open on memory files (a program that forgets to close one is
+// seen here).
+int dosfs_memory_open_handles();

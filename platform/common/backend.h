@@ -42,6 +42,9 @@ enum SHOW_WHY {
 // frame_shown() for what it has shown. Only called in mode 13h.
 void backend_show(SHOW_WHY why);
 
+// False when nobody looks at frames (a headless machine without captures):
+// the front then neither compares nor shows them.
+bool backend_wants_frames();
 bool backend_has_mouse();
 void backend_set_title(const char* text);
 void backend_time_of_day(int* hour, int* minute, int* second, int* hundredths);

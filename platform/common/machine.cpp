@@ -102,7 +102,7 @@ uint64_t next_edge_time() {
 }
 
 void show_if_changed(SHOW_WHY why) {
-  if (F.mode == 0x13 && frame_changed()) backend_show(why);
+  if (F.mode == 0x13 && backend_wants_frames() && frame_changed()) backend_show(why);
 }
 
 void pure_read() {

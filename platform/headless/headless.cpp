@@ -31,6 +31,11 @@ struct STATE {
   size_t kept = 0;
   FILE* capture_stream = nullptr;
   bool child = false;
+  // The moment (and timer setting) of the last pump: until the clock moves
+  // or the divisor changes nothing new falls due, so a pump then does
+  // nothing (a palette load pumps 768 times at one moment).
+  uint64_t pumped_at = UINT64_MAX;
+  fbm::TIMER_BASE pumped_timer{};
 };
 
 STATE& st() {
@@ -96,6 +101,7 @@ void fill_capture(const STATE& s, HL_WHY why, HL_CAPTURE* c) {
 }
 
 void take_capture(STATE& s, HL_WHY why) {
+  if (s.script.no_captures) return;
   fbm::frame_shown();
   if (s.kept >= s.script.max_captures) {
     ++s.dropped;
@@ -130,6 +136,12 @@ uint64_t backend_now() { return ready().now; }
 // Delivers the events that are due and applies the time limit.
 void backend_pump() {
   STATE& s = ready();
+  const TIMER_BASE* t = current_timer();
+  if (s.now == s.pumped_at && t->divisor == s.pumped_timer.divisor &&
+      t->since_us == s.pumped_timer.since_us && t->base_ticks == s.pumped_timer.base_ticks)
+    return;
+  s.pumped_at = s.now;
+  s.pumped_timer = *t;
   while (s.next_event < s.script.events.size() && event_due(s, s.script.events[s.next_event])) {
     deliver(s.script.events[s.next_event]);
     ++s.next_event;
@@ -180,6 +192,8 @@ void backend_show(SHOW_WHY why) {
       break;  // a mode set is no frame of its own: the next wait shows it
   }
 }
+
+bool backend_wants_frames() { return !ready().script.no_captures; }
 
 bool backend_has_mouse() { return !ready().script.no_mouse; }
 

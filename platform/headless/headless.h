@@ -61,6 +61,9 @@ struct HL_SCRIPT {
   // HL_HARD_STOP_STATUS.
   uint64_t time_limit_us = 600ull * 1000000;
   size_t max_captures = 1000;  // later captures are counted, not kept
+  // Nothing is captured, counted or compared: the waits cost no copies of
+  // video memory (fuzz targets, which look at no frame).
+  bool no_captures = false;
   // For hl_run: wall-clock seconds before the child is killed, and the text
   // its standard input reads.
   int wall_limit_s = 120;

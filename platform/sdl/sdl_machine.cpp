@@ -503,6 +503,8 @@ void backend_show(SHOW_WHY why) {
   }
 }
 
+bool backend_wants_frames() { return true; }
+
 bool backend_has_mouse() { return true; }
 
 void backend_set_title(const char*) {

@@ -1,7 +1,9 @@
 // The FILE menu's load commands: an animation, a picture or a script
 // chosen in the file requester.
+#include <cstdio>
 #include <cstring>
 
+#include "lib/misc.h"
 #include "player/core/gif.h"
 #include "player/core/playback.h"
 #include "player/core/player.h"
@@ -10,26 +12,19 @@
 
 namespace {
 
-void set_current_name(const char* name) {
-  std::strncpy(current_name, name, CURRENT_NAME_SIZE - 1);
-  current_name[CURRENT_NAME_SIZE - 1] = 0;
+// The name is kept whole or not at all: stepping back opens the file
+// again by it.
+bool keep_name(const char* name) {
+  if (std::strlen(name) >= sizeof current_name) return false;
+  std::snprintf(current_name, sizeof current_name, "%s", name);
+  return true;
 }
 
 }  // namespace
 
 void cmd_load_animation() {
   const char* name = file_requester("Load an animation file?", ".FLI");
-  if (!name) return;
-  clear_player();
-  // A file that cannot be opened or read has been reported by its reader;
-  // the screen stays empty.
-  if (!open_animation(name, &display_form, 1, 0)) return;
-  speed_slider_max = 120;
-  anim_open = 1;
-  set_current_name(name);
-  set_frame_number(1);
-  frame_slider_max = int16_t(fli_header.frames - 1);
-  file_speed = fli_header.speed;
+  if (name) load_animation(name);
 }
 
 void cmd_load_picture() {
@@ -38,7 +33,7 @@ void cmd_load_picture() {
   clear_player();
   if (gif_load(name, &display_form)) {
     picture_loaded = 1;
-    set_current_name(name);
+    keep_name(name);
   } else {
     picture_loaded = 0;
   }
@@ -48,11 +43,38 @@ void cmd_load_script() {
   const char* name = file_requester("Load and play a script file?", ".*");
   if (!name) return;
   clear_player();
-  set_current_name(name);
+  if (!keep_name(name)) {
+    lib_alerts.cant_find(name);
+    return;
+  }
   exit_to_dos = 0;
   script_abort = 0;
   run_script(current_name);
   if (exit_to_dos) exit_player();
   clear_player();
   set_fixed_colours();
+}
+
+int load_animation(const char* name) {
+  clear_player();
+  // A file that cannot be opened or read has been reported by its reader;
+  // the screen stays empty. A name that could not be kept whole is not
+  // opened at all.
+  if (std::strlen(name) >= sizeof current_name) {
+    lib_alerts.cant_find(name);
+    return 0;
+  }
+  if (!open_animation(name, &display_form, 1, 0)) {
+    // The header read from a file that is no animation is not the open
+    // animation's: the speed shown and kept is the empty screen's again.
+    clear_player();
+    return 0;
+  }
+  speed_slider_max = 120;
+  anim_open = 1;
+  keep_name(name);
+  set_frame_number(1);
+  frame_slider_max = int16_t(fli_header.frames > 0 ? fli_header.frames - 1 : 0);
+  file_speed = fli_header.speed;
+  return 1;
 }

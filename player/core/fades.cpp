@@ -11,10 +11,15 @@
 
 namespace {
 
-// Waits `ms` milliseconds on the machine's clock, sleeping meanwhile.
-void delay_ms(int ms) {
-  uint64_t until = mach_micros() + uint64_t(ms > 0 ? ms : 0) * 1000;
-  while (mach_micros() < until && !mach_quit_requested()) mach_idle();
+// Waits `ms` milliseconds and then for the start of a vertical retrace:
+// the first retrace that begins after the delay. The wait is counted in
+// retraces on the machine's clock; a sleep of its own for the delay would
+// wake at the next tick or retrace edge, which often lies past the retrace
+// the step is due at, and make each step two display frames long.
+void delay_then_wait_retrace(int ms) {
+  const uint64_t until = mach_micros() + uint64_t(ms > 0 ? ms : 0) * 1000;
+  do wait_retrace();
+  while (mach_micros() <= until && !mach_quit_requested());
 }
 
 }  // namespace
@@ -31,8 +36,7 @@ void fade_in(const char* name, int steps, int delay) {
   const uint8_t* target = back_form.cmap;
   for (int k = steps; k >= 1; k--) {
     for (int i = 0; i < 768; i++) shown[i] = uint8_t(shown[i] - (shown[i] - target[i]) / k);
-    delay_ms(delay);
-    wait_retrace();
+    delay_then_wait_retrace(delay);
     jset_colors(0, 256, shown);
   }
 }
@@ -42,8 +46,7 @@ void fade_out(int steps, int delay) {
   std::memcpy(work, display_form.cmap, 768);
   for (int k = steps; k >= 1; k--) {
     for (int i = 0; i < 768; i++) work[i] = uint8_t(work[i] + (63 - work[i]) / k);
-    delay_ms(delay);
-    wait_retrace();
+    delay_then_wait_retrace(delay);
     jset_colors(0, 256, work);
   }
 }

@@ -14,16 +14,40 @@
 #include "platform/machine.h"
 #include "player/ui/cursor.h"
 
-int mouse_present = 0;
-int16_t mouse_x = 0, mouse_y = 0;
-uint16_t mouse_buttons = 0, mouse_prev_buttons = 0;
-int key_hit = 0;
-uint16_t key_code = 0;
-int input_changed = 0;
+namespace {
 
-int timer_hooked = 0;
-int break_hooked = 0;
-int critical_error_hooked = 0;
+struct INPUT_STATE {
+  int mouse_present = 0;
+  int16_t mouse_x = 0, mouse_y = 0;
+  uint16_t mouse_buttons = 0, mouse_prev_buttons = 0;
+  int key_hit = 0;
+  uint16_t key_code = 0;
+  int input_changed = 0;
+  int timer_hooked = 0;
+  int break_hooked = 0;
+  int critical_error_hooked = 0;
+  sysregs mouse_regs{};
+  int32_t acc_x = 0, acc_y = 0;  // motion accumulators in mickeys
+  // The tick counter is `counted` plus the machine's ticks since `mark`.
+  uint32_t counted = 0;
+  uint32_t mark = 0;
+};
+
+INPUT_STATE input_state;
+
+}  // namespace
+
+int& mouse_present = input_state.mouse_present;
+int16_t& mouse_x = input_state.mouse_x;
+int16_t& mouse_y = input_state.mouse_y;
+uint16_t& mouse_buttons = input_state.mouse_buttons;
+uint16_t& mouse_prev_buttons = input_state.mouse_prev_buttons;
+int& key_hit = input_state.key_hit;
+uint16_t& key_code = input_state.key_code;
+int& input_changed = input_state.input_changed;
+int& timer_hooked = input_state.timer_hooked;
+int& break_hooked = input_state.break_hooked;
+int& critical_error_hooked = input_state.critical_error_hooked;
 
 namespace {
 
@@ -33,12 +57,11 @@ constexpr uint32_t FAST_DIVISOR = 0x4242;  // 16962
 constexpr uint32_t BIOS_DIVISOR = 65536;
 constexpr int MOUSE_SCALE = 4;             // mickeys per pixel
 
-sysregs mouse_regs;
-int32_t acc_x = 0, acc_y = 0;  // motion accumulators in mickeys
-
-// The tick counter is `counted` plus the machine's ticks since `mark`.
-uint32_t counted = 0;
-uint32_t mark = 0;
+sysregs& mouse_regs = input_state.mouse_regs;
+int32_t& acc_x = input_state.acc_x;
+int32_t& acc_y = input_state.acc_y;
+uint32_t& counted = input_state.counted;
+uint32_t& mark = input_state.mark;
 
 void rebase_clock() {
   uint32_t now = mach_timer_ticks();
@@ -129,9 +152,7 @@ void poll_input() {
   input_changed = 0;
   if (cursor_shown && (mouse_x != prev_x || mouse_y != prev_y)) {
     input_changed = 1;
-    restore_under_cursor();
-    save_under_cursor();
-    draw_cursor();
+    follow_pointer();
   }
   if (mouse_buttons != mouse_prev_buttons) input_changed = 1;
 }
@@ -150,15 +171,6 @@ void hook_break() { break_hooked = 1; }
 void hook_critical_error() { critical_error_hooked = 1; }
 
 void input_reset_state() {
-  mouse_present = 0;
-  mouse_x = mouse_y = 0;
-  mouse_buttons = mouse_prev_buttons = 0;
-  key_hit = 0;
-  key_code = 0;
-  input_changed = 0;
-  timer_hooked = break_hooked = critical_error_hooked = 0;
-  mouse_regs = sysregs{};
-  acc_x = acc_y = 0;
-  counted = 0;
+  input_state = INPUT_STATE{};
   mark = mach_timer_ticks();
 }

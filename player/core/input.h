@@ -5,18 +5,20 @@
 
 #include "lib/jfile.h"
 
-extern int mouse_present;
-extern int16_t mouse_x, mouse_y;
-extern uint16_t mouse_buttons, mouse_prev_buttons;
-extern int key_hit;
-extern uint16_t key_code;
-extern int input_changed;
+extern int& mouse_present;
+extern int16_t& mouse_x;
+extern int16_t& mouse_y;
+extern uint16_t& mouse_buttons;
+extern uint16_t& mouse_prev_buttons;
+extern int& key_hit;
+extern uint16_t& key_code;
+extern int& input_changed;
 
 // Which of the machine's services the player has taken over, so that
 // restore_system gives back exactly those.
-extern int timer_hooked;
-extern int break_hooked;
-extern int critical_error_hooked;
+extern int& timer_hooked;
+extern int& break_hooked;
+extern int& critical_error_hooked;
 
 // A new press of a button (bit 0 left, bit 1 right): down now, up at the
 // poll before.

@@ -16,14 +16,31 @@
 #include "player/core/title.h"
 #include "player/ui/cursor.h"
 
-int16_t speed_override = -1;
-long second_frame_pos = 0;
-uint32_t frame_deadline = 0;
-uint16_t lock_key = 0;
-int ctrl_down = 0;
-int16_t key_char = 0;
-int picture_pausing = 0;
+namespace {
 
+struct PLAYBACK_STATE {
+  int16_t speed_override = -1;
+  long second_frame_pos = 0;
+  uint32_t frame_deadline = 0;
+  uint16_t lock_key = 0;
+  int ctrl_down = 0;
+  int16_t key_char = 0;
+  int picture_pausing = 0;
+};
+
+PLAYBACK_STATE playback_state;
+
+}  // namespace
+
+int16_t& speed_override = playback_state.speed_override;
+long& second_frame_pos = playback_state.second_frame_pos;
+uint32_t& frame_deadline = playback_state.frame_deadline;
+uint16_t& lock_key = playback_state.lock_key;
+int& ctrl_down = playback_state.ctrl_down;
+int16_t& key_char = playback_state.key_char;
+int& picture_pausing = playback_state.picture_pausing;
+
+void playback_reset_state() { playback_state = PLAYBACK_STATE{}; }
 
 namespace {
 
@@ -31,9 +48,7 @@ bool ends_with(const char* name, const char* suffix) {
   size_t n = std::strlen(name), m = std::strlen(suffix);
   if (n < m) return false;
   for (size_t i = 0; i < m; i++) {
-    char c = name[n - m + i];
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    if (c != suffix[i]) return false;
+    if (upper_case(uint8_t(name[n - m + i])) != uint8_t(suffix[i])) return false;
   }
   return true;
 }

@@ -8,13 +8,15 @@
 enum { TRANS_FADEIN = 30, TRANS_FADEOUT = 31, TRANS_CUT = 32 };
 
 // Speed asked for by a script item, -1 for the file's own.
-extern int16_t speed_override;
-extern long second_frame_pos;     // where the second frame record starts
-extern uint32_t frame_deadline;   // clock tick at which the next frame is due
-extern uint16_t lock_key;         // the Ctrl+letter that locked the show
-extern int ctrl_down;             // Ctrl was held when the last key was read
-extern int16_t key_char;          // character byte of the last key, sign-extended
-extern int picture_pausing;       // keys end a picture's pause
+extern int16_t& speed_override;
+extern long& second_frame_pos;     // where the second frame record starts
+extern uint32_t& frame_deadline;   // clock tick at which the next frame is due
+extern uint16_t& lock_key;         // the Ctrl+letter that locked the show
+extern int& ctrl_down;             // Ctrl was held when the last key was read
+extern int16_t& key_char;          // character byte of the last key, sign-extended
+extern int& picture_pausing;       // keys end a picture's pause
+// Puts the names above back to their start.
+void playback_reset_state();
 
 // The control panel's sliders as playback sees them: the frame slider's
 // value (0-based index of the frame shown) and the speed slider's range.

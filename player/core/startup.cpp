@@ -2,6 +2,7 @@
 // takes over at start-up, the command-line file, and the exit that puts
 // everything back as it was found.
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,6 +20,10 @@
 #include "player/ui/alerts.h"
 #include "player/ui/cursor.h"
 #include "player/ui/draw.h"
+#include "player/ui/requester.h"
+#include "player/ui/gadget.h"
+#include "player/ui/menu.h"
+#include "player/ui/slider.h"
 
 const uint8_t fixed_colours_low[15 * 3] = {
     0,  0,  0,  0,  0,  32, 0,  0,  63, 32, 0,  32, 63, 0,  32, 63, 0,  0,  63, 32, 0,  32, 32, 0,
@@ -68,18 +73,45 @@ static STARTUP_PALETTE_INIT startup_palette_init(startup_palette);
 VIDEO_FORM display_form = {0, 0, 320, 200, 320, mach_video_memory(), startup_palette, 0};
 VIDEO_FORM back_form = {0, 0, 320, 200, 320, nullptr, back_cmap, 0};
 
-char current_name[CURRENT_NAME_SIZE] = "";
-int anim_open = 0;
-int anim_handle = 0;
-int picture_loaded = 0;
-FLI_HEAD fli_header;
-int16_t file_speed = 0;
-int16_t frame_number = 1;
-int stop_enabled = 1;
-int exit_to_dos = 0;
-int script_abort = 0;
-char startup_dir[STARTUP_DIR_SIZE] = "";
-uint8_t saved_video_mode = 3;
+RUN_STATE run_state;
+char (&current_name)[CURRENT_NAME_SIZE] = run_state.current_name;
+int& anim_open = run_state.anim_open;
+int& anim_handle = run_state.anim_handle;
+int& picture_loaded = run_state.picture_loaded;
+FLI_HEAD& fli_header = run_state.fli_header;
+int16_t& file_speed = run_state.file_speed;
+int16_t& frame_number = run_state.frame_number;
+int& stop_enabled = run_state.stop_enabled;
+int& exit_to_dos = run_state.exit_to_dos;
+int& script_abort = run_state.script_abort;
+char (&startup_dir)[STARTUP_DIR_SIZE] = run_state.startup_dir;
+uint8_t& saved_video_mode = run_state.saved_video_mode;
+
+void run_state_reset() { run_state = RUN_STATE{}; }
+
+void interface_reset_state() {
+  input_reset_state();
+  cursor_reset_state();
+  draw_reset_state();
+  gadget_reset_state();
+  menu_reset_state();
+  slider_reset_state();
+  requester_reset();
+  list_reset();
+  field_reset_state();
+  alert_refuse_memory = 0;
+  save_under_alloc = std::malloc;
+  display_form.p = mach_video_memory();
+  display_form.cmap = startup_palette;
+}
+
+void player_reset_state() {
+  run_state_reset();
+  playback_reset_state();
+  panel_reset_state();
+  interface_reset_state();
+  player_loop_wait_hook = nullptr;
+}
 
 void set_fixed_colours() {
   std::memcpy(display_form.cmap + 248 * 3, fixed_colours_high, sizeof fixed_colours_high);

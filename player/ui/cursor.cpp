@@ -13,16 +13,22 @@
 #include "player/core/screen.h"
 #include "player/ui/draw.h"
 
-int cursor_shown = 1;
-int input_held = 0;
-
 namespace {
 
 constexpr int CELL = 16;
 constexpr int HOT = 8;
 
-int save_x = 0, save_y = 0;
-uint8_t save_buffer[CELL * CELL];
+struct CURSOR_STATE {
+  int cursor_shown = 1;
+  int input_held = 0;
+  int save_x = 0, save_y = 0;      // top-left of the square saved
+  uint8_t save_buffer[CELL * CELL]{};
+};
+
+CURSOR_STATE cursor_state;
+int& save_x = cursor_state.save_x;
+int& save_y = cursor_state.save_y;
+uint8_t (&save_buffer)[CELL * CELL] = cursor_state.save_buffer;
 
 // Two 16 x 16 masks, 2 bytes a row: a small cross-hair of light arms with
 // a black dot between each arm and the transparent hot spot (8, 8).
@@ -49,6 +55,17 @@ constexpr CURSOR_MASKS masks = make_masks();
 bool left_down() { return mouse_buttons & 1; }
 
 }  // namespace
+
+int& cursor_shown = cursor_state.cursor_shown;
+int& input_held = cursor_state.input_held;
+
+void cursor_reset_state() { cursor_state = CURSOR_STATE{}; }
+
+void follow_pointer() {
+  restore_under_cursor();
+  save_under_cursor();
+  draw_cursor();
+}
 
 void show_cursor() {
   if (mouse_present) cursor_shown = 1;

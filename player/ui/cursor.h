@@ -1,8 +1,13 @@
 // The player's own mouse cursor and its wait loops.
 #pragma once
 
-extern int cursor_shown;
-extern int input_held;
+extern int& cursor_shown;
+extern int& input_held;
+// Puts the cursor state back to its start (shown, nothing held or saved).
+void cursor_reset_state();
+// The poll's cursor step when the pointer moved: erase at the old place,
+// save at the new one, draw there.
+void follow_pointer();
 
 void show_cursor();
 void hide_cursor();

@@ -13,7 +13,21 @@
 #include "lib/vga.h"
 #include "player/core/screen.h"
 
-uint8_t ui_colours[5] = {0, 0, 0, 0, 0};
+namespace {
+
+struct DRAW_STATE {
+  uint8_t ui_colours[5] = {0, 0, 0, 0, 0};
+  int ui_colours_reserved = 0;
+};
+
+DRAW_STATE draw_state;
+
+}  // namespace
+
+uint8_t (&ui_colours)[5] = draw_state.ui_colours;
+int& ui_colours_reserved = draw_state.ui_colours_reserved;
+void draw_reset_state() { draw_state = DRAW_STATE{}; }
+
 const uint8_t ui_rgb[15] = {
     0,  0,  0,   // black: text
     24, 24, 24,  // dark: outlines
@@ -21,7 +35,6 @@ const uint8_t ui_rgb[15] = {
     58, 58, 58,  // light: selected fills, cursor arms
     63, 0,  0,   // red: highlights
 };
-int ui_colours_reserved = 0;
 
 namespace {
 
@@ -173,9 +186,7 @@ int closest_colour(const uint8_t* rgb, const uint8_t* cmap, int count) {
 void draw_text(char* text, int x, int y, int fg, BLITTER blitter, int bg) {
   // The interface shows everything in capitals, and leaves the caller's
   // text that way.
-  for (char* c = text; *c; c++) {
-    if (*c >= 'a' && *c <= 'z') *c = char(*c - 32);
-  }
+  for (char* c = text; *c; c++) *c = char(upper_case(uint8_t(*c)));
   uint8_t* screen = display_form.p;
   for (const char* c = text; *c; c++, x += 6) {
     int code = uint8_t(*c);

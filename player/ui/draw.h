@@ -5,9 +5,11 @@
 #include <cstdint>
 
 enum { UI_BLACK, UI_DARK, UI_GREY, UI_LIGHT, UI_RED };
-extern uint8_t ui_colours[5];
+extern uint8_t (&ui_colours)[5];
 extern const uint8_t ui_rgb[15];
-extern int ui_colours_reserved;
+extern int& ui_colours_reserved;
+// The interface colours back to their start (all 0, none reserved).
+void draw_reset_state();
 extern const uint8_t ui_font_bits[6 * 192];
 
 typedef void (*BLITTER)(int w, int h, int sx, int sy, const uint8_t* bits, int bits_bpr, int dx,

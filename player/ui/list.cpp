@@ -200,15 +200,27 @@ NAME_NODE* pick_entry(GADGET* list_gadget) {
   return list_entry(l, n);
 }
 
+namespace {
+
+// A held button repeats the step; a key makes one step and returns at once,
+// so that the next key is the dialog's and not swallowed by a wait for a
+// button that is not down.
+void step_while_held(void (*step)()) {
+  if (mouse_buttons & 1) repeat_while_held(step);
+  else step();
+}
+
+}  // namespace
+
 void list_line_up_action(GADGET* arrow) {
   draw_pressed(arrow);
-  repeat_while_held(line_up);
+  step_while_held(line_up);
   draw_gadget(arrow);
 }
 
 void list_line_down_action(GADGET* arrow) {
   draw_pressed(arrow);
-  repeat_while_held(line_down);
+  step_while_held(line_down);
   draw_gadget(arrow);
 }
 
@@ -240,9 +252,9 @@ void scroll_bar_action(GADGET* bar) {
   }
   const int kt = bar->y + l->knob_y;
   if (kt + l->knob_h < mouse_y) {
-    repeat_while_held(page_down);
+    step_while_held(page_down);
   } else if (mouse_y < kt) {
-    repeat_while_held(page_up);
+    step_while_held(page_up);
   } else {
     const int y0 = mouse_y, t0 = l->top;
     int last = l->top;

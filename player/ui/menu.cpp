@@ -172,9 +172,10 @@ void interface_on() {
 
 void interface_off() {
   MENU_STATE& m = menu_state;
-  // An off without its on has nothing to take away.
-  if (m.interface_depth <= 0) return;
-  if (--m.interface_depth > 0) return;
+  // The count may go below 0: a command run between an off and an on may
+  // take the interface off and put it on again itself, and only the pair
+  // around the whole command draws and erases.
+  if (--m.interface_depth != 0) return;
   close_shown(&m.bar);
   if (current_dialog) hide_dialog(current_dialog);
   restore_ui_colours();

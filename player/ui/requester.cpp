@@ -482,7 +482,14 @@ GADGET requester_title = {&requester_up, nullptr, 0, 103, 319, 9, title_text, dr
 GADGET requester_window = {nullptr, &requester_title, 0, 103, 319, 96, nullptr, draw_window, window_action,
                            nullptr, 0, 9, nullptr, 0};
 
+void (*requester_wait_hook)() = nullptr;
+
 namespace {
+
+void requester_wait() {
+  if (requester_wait_hook) requester_wait_hook();
+  wait_click_or_key();
+}
 
 // The drive buttons show the drives there are, packed from the first place;
 // the others are neither drawn nor worked.
@@ -522,7 +529,7 @@ const char* file_requester(const char* question, const char* suffix) {
   scroll_list_init(&req.list, req.name_list, &requester_bar, &requester_list, list_lines(&requester_list),
                    scroll_list_redraw);
   req.req_ok = 0;
-  run_dialog(&requester_window, wait_click_or_key, &requester_file);
+  run_dialog(&requester_window, requester_wait, &requester_file);
   const char* result = nullptr;
   if (req.req_ok) {
     build_result_path(req.result, int(sizeof req.result), req.dir_text, req.file_text, req.req_suffix);

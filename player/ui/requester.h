@@ -89,5 +89,7 @@ void build_result_path(char* out, int size, const char* dir, char* name, const c
 extern GADGET requester_window, requester_title, requester_list, requester_bar;
 extern GADGET requester_file, requester_dir, requester_wild, requester_ok, requester_cancel;
 extern GADGET requester_drives[14];  // "N:" first, "A:" last
+// Test hook: called each time the requester waits for a click or a key.
+extern void (*requester_wait_hook)();
 // The full path of the chosen file, valid until the next call, or null.
 const char* file_requester(const char* question, const char* suffix);

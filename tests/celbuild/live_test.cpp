@@ -60,7 +60,10 @@ TEST_F(LiveView, NoDisplay) {
   HL_RESULT r = run(s);
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.out, "\nNot a VGA/MCGA, do not use the -V option.\n");
-  EXPECT_EQ(r.err, "");
+  // The machine's reason follows on the error stream, on a line of its own.
+  EXPECT_EQ(r.err.rfind("celbuild: ", 0), 0u) << r.err;
+  EXPECT_GT(r.err.size(), std::string("celbuild: \n").size()) << r.err;
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
   EXPECT_EQ(r.final_mode, 3);
   EXPECT_EQ(fs::file_size(dir / "movie.fli"), 128u) << "the file stays as created";
 }

@@ -453,6 +453,9 @@ TEST_F(Celbuild, LiveViewWithoutADisplay) {
               "unset DISPLAY WAYLAND_DISPLAY; SDL_VIDEODRIVER=x11; export SDL_VIDEODRIVER;");
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.out, "\nNot a VGA/MCGA, do not use the -V option.\n");
+  // Why the window could not be opened, in the window system's words.
+  EXPECT_EQ(r.err.rfind("celbuild: ", 0), 0u) << r.err;
+  EXPECT_GT(r.err.size(), std::string("celbuild: \n").size()) << r.err;
   EXPECT_EQ(read_bytes(at("movie.fli")).size(), 128u) << "the file stays as created";
 }
 #endif

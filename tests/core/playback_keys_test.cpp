@@ -73,14 +73,12 @@ class PlaybackKeys : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(PlaybackKeys, ActAsTheShowExpects) {
   const KeyCase& c = GetParam();
+  player_reset_state();
   file_speed = FILE_SPEED;
   fli_header.speed = c.speed;
-  speed_slider_min = 0;
-  speed_slider_max = 120;
   lock_key = CTRL_A;
   stop_enabled = !c.locked;
   picture_pausing = c.pausing;
-  script_abort = 0;
   ctrl_down = c.ctrl;
   key_char = int8_t(c.key & 0xFF);
   EXPECT_EQ(playback_key(c.key), c.result);
@@ -90,9 +88,6 @@ TEST_P(PlaybackKeys, ActAsTheShowExpects) {
   if (c.locked_after && !c.locked) {
     EXPECT_EQ(lock_key, c.key) << "the key that locked is the one that unlocks";
   }
-  stop_enabled = 1;
-  picture_pausing = 0;
-  script_abort = 0;
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, PlaybackKeys, ::testing::ValuesIn(key_cases()),
@@ -103,12 +98,10 @@ INSTANTIATE_TEST_SUITE_P(Keys, PlaybackKeys, ::testing::ValuesIn(key_cases()),
 // Without an animation loaded from the menu the slider's maximum is 0: "+"
 // cannot raise the speed above it.
 TEST(SpeedKey, PlusWithSliderMaximumZero) {
-  fli_header.speed = 0;
-  speed_slider_min = 0;
+  player_reset_state();
   speed_slider_max = 0;
   speed_key(PLUS);
   EXPECT_EQ(fli_header.speed, 0);
-  speed_slider_max = 120;
 }
 
 }  // namespace

@@ -16,10 +16,7 @@ namespace {
 
 void fresh(const HL_SCRIPT& s) {
   hl_reset(s);
-  input_reset_state();
-  display_form.p = mach_video_memory();
-  display_form.cmap = startup_palette;
-  startup_dir[0] = 0;
+  player_reset_state();
 }
 
 TEST(StartupPalette, Layout) {
@@ -28,7 +25,7 @@ TEST(StartupPalette, Layout) {
   const uint8_t low_last[3] = {21, 21, 21};
   EXPECT_EQ(0, std::memcmp(p + 14 * 3, low_last, 3));
   for (int i = 16; i <= 30; i++)
-    for (int c = 0; c < 3; c++) EXPECT_EQ(p[3 * i + c], 4 * (i - 15)) << i;
+    for (int c = 0; c < 3; c++) EXPECT_EQ(int(p[3 * i + c]), 4 * (i - 15)) << i;
   const uint8_t black[3] = {0, 0, 0}, white[3] = {63, 63, 63};
   EXPECT_EQ(0, std::memcmp(p + 15 * 3, black, 3));
   EXPECT_EQ(0, std::memcmp(p + 31 * 3, white, 3));
@@ -46,6 +43,59 @@ TEST(StartupPalette, Layout) {
   EXPECT_EQ(0, std::memcmp(p + 248 * 3, fixed_colours_high, 24));
   const uint8_t last[3] = {63, 0, 0};
   EXPECT_EQ(0, std::memcmp(p + 255 * 3, last, 3));
+}
+
+// The colours as the player's documentation gives them, written out here
+// rather than taken from the program's own tables.
+const uint8_t kFixedLow[15][3] = {{0, 0, 0},    {0, 0, 32},   {0, 0, 63},   {32, 0, 32},
+                                  {63, 0, 32},  {63, 0, 0},   {63, 32, 0},  {32, 32, 0},
+                                  {32, 63, 0},  {0, 63, 0},   {0, 32, 32},  {0, 32, 63},
+                                  {63, 63, 63}, {42, 42, 42}, {21, 21, 21}};
+const uint8_t kFixedHigh[8][3] = {{0, 0, 32},  {32, 0, 0},   {0, 32, 0},   {32, 0, 63},
+                                  {32, 32, 32}, {0, 0, 0}, {63, 63, 63}, {63, 0, 0}};
+
+// Entries 0-14 and 248-255 of a colour map are the fixed colours.
+void expect_fixed_colours(const uint8_t* map, const char* where) {
+  for (int i = 0; i < 15; i++)
+    for (int c = 0; c < 3; c++) EXPECT_EQ(int(map[3 * i + c]), int(kFixedLow[i][c])) << where << ", entry " << i;
+  for (int i = 0; i < 8; i++)
+    for (int c = 0; c < 3; c++)
+      EXPECT_EQ(int(map[3 * (248 + i) + c]), int(kFixedHigh[i][c])) << where << ", entry " << 248 + i;
+}
+
+TEST(StartupPalette, FixedColoursGreyRampAndColourCube) {
+  const uint8_t* p = startup_palette;
+  expect_fixed_colours(p, "start-up palette");
+  for (int c = 0; c < 3; c++) EXPECT_EQ(int(p[3 * 15 + c]), 0) << "entry 15 is black";
+  for (int i = 16; i <= 30; i++)
+    for (int c = 0; c < 3; c++) EXPECT_EQ(int(p[3 * i + c]), 4 * (i - 15)) << "grey ramp, entry " << i;
+  for (int c = 0; c < 3; c++) EXPECT_EQ(int(p[3 * 31 + c]), 63) << "entry 31 is white";
+  const int levels[6] = {3, 15, 27, 39, 51, 63};
+  for (int r = 0; r < 6; r++)
+    for (int g = 0; g < 6; g++)
+      for (int b = 0; b < 6; b++) {
+        const int e = 32 + 36 * r + 6 * g + b;
+        EXPECT_EQ(int(p[3 * e]), levels[r]) << "cube entry " << e;
+        EXPECT_EQ(int(p[3 * e + 1]), levels[g]) << "cube entry " << e;
+        EXPECT_EQ(int(p[3 * e + 2]), levels[b]) << "cube entry " << e;
+      }
+}
+
+TEST(ClearPlayer, EmptiesTheScreenAndForgetsTheFile) {
+  fresh(HL_SCRIPT{});
+  ASSERT_EQ(init_system(), 1);
+  std::memset(display_form.p, 77, 64000);
+  std::snprintf(current_name, sizeof current_name, "%s", "WALK.FLI");
+  picture_loaded = 1;
+  fli_header.speed = 9;
+  clear_player();
+  for (int i = 0; i < 64000; i++) ASSERT_EQ(display_form.p[i], 0) << "pixel " << i % 320 << "," << i / 320;
+  EXPECT_STREQ(current_name, "");
+  EXPECT_EQ(picture_loaded, 0);
+  EXPECT_EQ(anim_open, 0);
+  EXPECT_EQ(fli_header.speed, 0);
+  EXPECT_EQ(frame_number, 1);
+  restore_system();
 }
 
 TEST(InitSystem, TakesOverTheMachineAndChoosesColoursForTheLoadedPalette) {
@@ -161,8 +211,8 @@ TEST(SetFixedColours, BothEndsOfMapAndDac) {
   display_form.cmap = map;
   jset_colors(0, 256, map);
   set_fixed_colours();
-  EXPECT_EQ(0, std::memcmp(map, fixed_colours_low, 45));
-  EXPECT_EQ(0, std::memcmp(map + 248 * 3, fixed_colours_high, 24));
+  expect_fixed_colours(map, "colour map");
+  expect_fixed_colours(mach_dac(), "DAC");
   EXPECT_EQ(map[15 * 3], 33) << "the middle is left alone";
   EXPECT_EQ(map[247 * 3 + 2], 33);
   EXPECT_EQ(0, std::memcmp(mach_dac(), map, 768));

@@ -21,7 +21,7 @@ Bytes pattern(size_t n, unsigned seed) {
 
 // ---------------------------------------------------------------- primitives
 
-enum Kind { COPY, FILL, FILL_WORDS };
+enum Kind { COPY, FILL, FILL_WORDS, PUT_LITERAL, PUT_RUN };
 
 struct PrimitiveCase {
   Kind kind;
@@ -48,6 +48,14 @@ TEST_P(Primitive, WritesExactlyTheRunAtEveryLengthAndAlignment) {
         case FILL:
           run_fill(dest.data() + at, uint8_t(n + at), n);
           for (size_t i = 0; i < n; i++) want[at + i] = uint8_t(n + at);
+          break;
+        case PUT_LITERAL:
+          run_put(dest.data() + at, src.data() + from, n, false);
+          for (size_t i = 0; i < n; i++) want[at + i] = src[from + i];
+          break;
+        case PUT_RUN:
+          run_put(dest.data() + at, src.data() + from, n, true);
+          for (size_t i = 0; i < n; i++) want[at + i] = src[from];
           break;
         case FILL_WORDS: {
           const size_t words = n / 2;
@@ -78,6 +86,14 @@ TEST_P(Primitive, StaysInsideBuffersOfExactlyTheRunsLength) {
         run_fill(dest.data(), 9, n);
         EXPECT_EQ(dest, Bytes(n, 9)) << "length " << n;
         break;
+      case PUT_LITERAL:
+        run_put(dest.data(), src.data(), n, false);
+        EXPECT_EQ(dest, src) << "length " << n;
+        break;
+      case PUT_RUN:
+        run_put(dest.data(), src.data(), n, true);
+        EXPECT_EQ(dest, Bytes(n, src[0])) << "length " << n;
+        break;
       case FILL_WORDS:
         if (n % 2) break;
         run_fill_words(dest.data(), 1, 2, n / 2);
@@ -89,7 +105,9 @@ TEST_P(Primitive, StaysInsideBuffersOfExactlyTheRunsLength) {
 
 INSTANTIATE_TEST_SUITE_P(Runs, Primitive,
                          ::testing::Values(PrimitiveCase{COPY, "Copy"}, PrimitiveCase{FILL, "Fill"},
-                                           PrimitiveCase{FILL_WORDS, "FillWords"}),
+                                           PrimitiveCase{FILL_WORDS, "FillWords"},
+                                           PrimitiveCase{PUT_LITERAL, "PacketLiteral"},
+                                           PrimitiveCase{PUT_RUN, "PacketRun"}),
                          [](const ::testing::TestParamInfo<PrimitiveCase>& i) {
                            return std::string(i.param.name);
                          });
@@ -199,7 +217,7 @@ class PacketLengths : public ::testing::TestWithParam<PacketCase> {};
 
 TEST_P(PacketLengths, EveryLengthAtEveryAlignmentMatchesTheReference) {
   const PacketCase& c = GetParam();
-  const Bytes data = pattern(512, 5);
+  const Bytes data = pattern(640, 5);  // enough for the longest word literal
   for (int n = c.min; n <= c.max; n++) {
     for (size_t at = 0; at < 32; at += (c.packet == WRUN_FILL || c.packet == WRUN_LITERAL) ? 2 : 1) {
       Bytes pixels(64000, GUARD);

@@ -13,6 +13,7 @@
 #include "platform/machine.h"
 #include "player/core/gif.h"
 #include "player/core/player.h"
+#include "player/ui/draw.h"
 #include "tests/support/run.h"
 #include "tests/support/scratch.h"
 
@@ -235,6 +236,43 @@ INSTANTIATE_TEST_SUITE_P(
              ((i.param.extras & LOCAL_TABLE) ? "LocalTable" : "");
     });
 
+// The interface colours are chosen for the picture's palette once it is
+// loaded: the entries nearest black (0,0,0), dark grey (24,24,24), grey
+// (42,42,42), light grey (58,58,58) and red (63,0,0); when two of those
+// would look alike, the interface takes entries 251 to 255 for itself.
+TEST_F(GifLoad, InterfaceColoursAreChosenForThePicturesPalette) {
+  Picture pic = make_picture(256);
+  auto put = [&](int entry, int r, int g, int b) {
+    pic.palette[entry * 3] = uint8_t(r << 2);
+    pic.palette[entry * 3 + 1] = uint8_t(g << 2);
+    pic.palette[entry * 3 + 2] = uint8_t(b << 2);
+  };
+  for (int i = 0; i < 256; i++) put(i, 0, 0, 63);  // blue, far from every role
+  put(7, 0, 0, 0);
+  put(40, 24, 24, 24);
+  put(100, 42, 42, 42);
+  put(150, 58, 58, 58);
+  put(200, 63, 0, 0);
+  std::string p = path("GREYS.GIF");
+  ASSERT_TRUE(write_with_giflib(p, pic, false, NO_EXTRAS));
+  ASSERT_EQ(gif_load(p.c_str(), &display_form), 1);
+  const uint8_t want[5] = {7, 40, 100, 150, 200};
+  EXPECT_EQ(0, std::memcmp(ui_colours, want, 5))
+      << int(ui_colours[0]) << " " << int(ui_colours[1]) << " " << int(ui_colours[2]) << " "
+      << int(ui_colours[3]) << " " << int(ui_colours[4]);
+  EXPECT_EQ(ui_colours_reserved, 0);
+
+  // All blue but one red: the roles fall on look-alike entries.
+  for (int i = 0; i < 256; i++) put(i, 0, 0, 63);
+  put(3, 63, 0, 0);
+  p = path("BLUE.GIF");
+  ASSERT_TRUE(write_with_giflib(p, pic, false, NO_EXTRAS));
+  ASSERT_EQ(gif_load(p.c_str(), &display_form), 1);
+  EXPECT_EQ(ui_colours_reserved, 1);
+  const uint8_t reserved[5] = {251, 252, 253, 254, 255};
+  EXPECT_EQ(0, std::memcmp(ui_colours, reserved, 5));
+}
+
 TEST_F(GifLoad, StrayBytesBetweenBlocksAreIgnored) {
   Picture pic = make_picture(16);
   std::string p = path("S.GIF");
@@ -406,6 +444,113 @@ TEST_F(GifLoad, HostileCodesStayWithinTheTables) {
     EXPECT_TRUE(r == 1 || alerts == failure(p, true)) << "case " << i << ": " << alerts;
   }
 }
+
+// Pictures that strain the copying of strings: one colour throughout (the
+// longest strings), wide bands, a fine grain of few colours (short ones),
+// and diagonals of 256 colours (strings that cross every line's end).
+struct StringCase {
+  const char* name;
+  int colours;
+  bool interlaced;
+};
+
+Picture string_picture(const StringCase& c) {
+  Picture p = make_picture(c.colours);
+  const std::string name = c.name;
+  for (int y = 0; y < 200; y++)
+    for (int x = 0; x < 320; x++) {
+      uint8_t& v = p.pixels[size_t(y) * 320 + x];
+      if (name == "OneColour") v = 3;
+      else if (name == "Bands") v = uint8_t(x / 40 + (y / 25 % 2) * 8);
+      else if (name == "Grain") v = uint8_t((x * 7 + y * 13 + (x * y) % 5) % 4);
+      else v = uint8_t((x + y * 3) % 256);
+    }
+  return p;
+}
+
+class GifStrings : public GifLoad, public ::testing::WithParamInterface<StringCase> {};
+
+TEST_P(GifStrings, DecodeAsGiflibWroteThem) {
+  Picture pic = string_picture(GetParam());
+  std::string p = path("STR.GIF");
+  ASSERT_TRUE(write_with_giflib(p, pic, GetParam().interlaced, NO_EXTRAS));
+  ASSERT_EQ(gif_load(p.c_str(), &display_form), 1);
+  EXPECT_EQ(alerts, "");
+  EXPECT_TRUE(screen() == pic.pixels) << "pixels differ";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Giflib, GifStrings,
+    ::testing::Values(StringCase{"OneColour", 4, false}, StringCase{"OneColour", 4, true},
+                      StringCase{"Bands", 16, false}, StringCase{"Bands", 16, true},
+                      StringCase{"Grain", 4, false}, StringCase{"Diagonals", 256, false},
+                      StringCase{"Diagonals", 256, true}),
+    [](const ::testing::TestParamInfo<StringCase>& i) {
+      return std::string(i.param.name) + (i.param.interlaced ? "Interlaced" : "Plain");
+    });
+
+// Image data for more pixels than the picture holds (a 320 x 400 picture
+// whose descriptor says 200 rows): the picture shows the first 200 rows,
+// the rest is decoded to its end code and dropped.
+TEST_F(GifLoad, DataBeyondThePictureIsDecodedAndDropped) {
+  Picture tall = make_picture(256, 320, 400);
+  for (int y = 200; y < 400; y++)
+    for (int x = 0; x < 320; x++) tall.pixels[size_t(y) * 320 + x] = uint8_t((x / 9 + y) % 256);
+  std::string p = path("TALL.GIF");
+  ASSERT_TRUE(write_with_giflib(p, tall, false, NO_EXTRAS));
+  Bytes b = read_bytes(p);
+  const size_t desc = 13 + 768;  // the "," after the header and the global table
+  ASSERT_EQ(b[desc], ',');
+  ASSERT_EQ(b[desc + 7] | b[desc + 8] << 8, 400);
+  b[desc + 7] = 200;
+  b[desc + 8] = 0;
+  write_bytes(p, b);
+  ASSERT_EQ(gif_load(p.c_str(), &display_form), 1);
+  EXPECT_EQ(alerts, "");
+  EXPECT_TRUE(screen() == Bytes(tall.pixels.begin(), tall.pixels.begin() + 64000));
+}
+
+// Code streams written by hand, as no encoder writes them.
+struct CodeCase {
+  const char* name;
+  std::vector<std::pair<int, int>> codes;  // (code, width in bits), code size 8
+  Bytes first_pixels;                      // what row 0 starts with; the rest stays
+};
+
+class GifCodes : public GifLoad, public ::testing::WithParamInterface<CodeCase> {};
+
+TEST_P(GifCodes, DecodeToTheirStrings) {
+  HandGif g;
+  g.codes = GetParam().codes;
+  std::string p = path("CODES.GIF");
+  write_bytes(p, g.bytes());
+  ASSERT_EQ(gif_load(p.c_str(), &display_form), 1);
+  Bytes want(64000, 77);
+  std::copy(GetParam().first_pixels.begin(), GetParam().first_pixels.end(), want.begin());
+  EXPECT_TRUE(screen() == want) << "first pixels " << int(form_.p[0]) << " " << int(form_.p[1]) << " "
+                                << int(form_.p[2]) << " " << int(form_.p[3]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hand, GifCodes,
+    ::testing::Values(
+        // The code being defined (7, then 7 7, then 7 7 7).
+        CodeCase{"CodeBeingDefined", {{256, 9}, {7, 9}, {258, 9}, {259, 9}}, {7, 7, 7, 7, 7, 7}},
+        // A code beyond the one being defined stands for it, and the entry
+        // it makes is the old code from then on (7, 7 7, 7 7 7).
+        CodeCase{"CodeBeyondTheTable", {{256, 9}, {7, 9}, {300, 9}, {400, 9}}, {7, 7, 7, 7, 7, 7}},
+        // Without a clear code first, the first entry is colour 0 and the
+        // first code's pixel: 5, then 0 5.
+        CodeCase{"NoClearCodeFirst", {{5, 9}, {258, 9}}, {5, 0, 5}},
+        // A string that reaches past the end of row 0 into row 1.
+        CodeCase{"StringAcrossTheRowEnd",
+                 [] {
+                   std::vector<std::pair<int, int>> c = {{256, 9}, {1, 9}};
+                   for (int k = 258; k < 282; k++) c.push_back({k, 9});  // 1, 2, ... 25 ones
+                   return c;
+                 }(),
+                 Bytes(325, 1)}),
+    [](const ::testing::TestParamInfo<CodeCase>& i) { return std::string(i.param.name); });
 
 TEST(GifLines, InterlacedRowsComeInFourPasses) {
   Bytes pixels(64000, 0);

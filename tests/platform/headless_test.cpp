@@ -2,6 +2,7 @@
 #include "platform/headless/headless.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/scratch.h"
 
 #include <cstdio>
 #include <cstring>
@@ -278,7 +279,8 @@ TEST_F(Headless, WritesCapturesAsPng) {
   jset_colors(1, 1, ORANGE);
   vga_screen()[0] = 1;
   mach_present();
-  std::string path = ::testing::TempDir() + "/headless_capture.png";
+  SCRATCH_DIR scratch("headless");
+  std::string path = (scratch / "headless_capture.png").string();
   ASSERT_TRUE(hl_write_png(hl_captures()[0], path.c_str()));
   FILE* f = std::fopen(path.c_str(), "rb");
   ASSERT_NE(f, nullptr);
@@ -376,7 +378,8 @@ int prints_cwd_and_stdin(int, char**) {
 }
 
 TEST(HeadlessRun, RunsInTheGivenDirectoryWithTheGivenInput) {
-  std::string dir = ::testing::TempDir();
+  SCRATCH_DIR scratch("headless_run");
+  std::string dir = scratch.str();
   std::string marker = dir + "/marker.txt";
   FILE* f = std::fopen(marker.c_str(), "w");
   ASSERT_NE(f, nullptr);

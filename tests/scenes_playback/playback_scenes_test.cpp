@@ -246,6 +246,25 @@ TEST_F(PlaybackScenes, BackspacePausesUntilAKeyThenPlaysOnWithoutCatchingUp) {
   EXPECT_GE(f.back().ticks, 295u);
 }
 
+// A key that play takes (here F10, which keeps the file's speed of 35)
+// ends the wait for the frame at once; the next frame is then due a whole
+// frame time after the key, not at the old schedule, so play neither
+// stalls nor catches up.
+TEST_F(PlaybackScenes, AHandledKeyStartsTheScheduleAfresh) {
+  movie(35, {1, 2, 3, 4, 5, 6});
+  std::vector<Shown> plain = frames_shown(run_item(HL_SCRIPT{}, -1, 1));
+  ASSERT_EQ(values_of(plain), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+  for (size_t i = 2; i < plain.size(); i++) expect_gap(plain[i - 1], plain[i], 35 - SLACK, 35 + SLACK);
+
+  const uint32_t key = plain[1].ticks + 10;  // frame 2 is on the screen
+  HL_SCRIPT s;
+  hl_key(&s, hl_tick(key), F10);
+  std::vector<Shown> f = frames_shown(run_item(s, -1, 1));
+  ASSERT_EQ(values_of(f), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+  expect_gap(Shown{0, key, {}}, f[2], 0, SLACK);  // frame 3 comes with the key
+  for (size_t i = 3; i < f.size(); i++) expect_gap(f[i - 1], f[i], 35 - SLACK, 35 + SLACK);
+}
+
 TEST_F(PlaybackScenes, RightButtonStopsTheShow) {
   movie(5);
   HL_SCRIPT s;

@@ -75,6 +75,18 @@ TEST(Startup, NoMouseShowsTheNoteThenQuitsOnYes) {
   EXPECT_FALSE(shows_mouse_note(r.captures[question - 1]));
   EXPECT_GE(r.final_frame.us, 1500000u) << "the program ended on the answer";
 
+  // Word for word (the interface shows capitals): the note's two lines and
+  // its button in the 220 x 59 box at (50, 70); the question and its two
+  // buttons in the 136 x 50 box at (92, 75).
+  constexpr uint8_t BLACK = 0;
+  EXPECT_EQ(screen_text(n, 58, 78, 31, BLACK), "NOTE: MOUSE DRIVER NOT FOUND--");
+  EXPECT_EQ(screen_text(n, 58, 87, 35, BLACK), "SYSTEM WILL OPERATE WITHOUT MOUSE.");
+  EXPECT_EQ(screen_text(n, 136, 110, 9, BLACK), "CONTINUE");
+  const HL_CAPTURE& q = r.captures[question - 1];
+  EXPECT_EQ(screen_text(q, 100, 83, 21, BLACK), "EXIT PLAYER PROGRAM?");
+  EXPECT_EQ(screen_text(q, 121, 106, 3, BLACK), "YES");
+  EXPECT_EQ(screen_text(q, 180, 106, 2, BLACK), "NO");
+
   hl_write_png(n, FB_TEST_OUTPUT_DIR "/mouse_note.png");
 }
 

@@ -8,9 +8,12 @@
 #include "player/core/player.h"
 #include "player/ui/alerts.h"
 
-int exit_to_dos;
-int script_abort;
-int stop_enabled = 1;
+namespace {
+RUN_STATE fake_run_state;
+}
+int& exit_to_dos = fake_run_state.exit_to_dos;
+int& script_abort = fake_run_state.script_abort;
+int& stop_enabled = fake_run_state.stop_enabled;
 std::deque<uint16_t> fake_keys;
 
 int play_file(const char*, int, int, int, int, int, int) { return 0; }

@@ -188,6 +188,18 @@ std::string damaged_item_name(const ::testing::TestParamInfo<int>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedLoop, ::testing::Values(0, 1, 2), damaged_item_name);
 
+// A show locked with Ctrl+letter keeps going when Esc answers an alert.
+TEST_F(ScriptScene, EscAnsweringAnAlertLeavesALockedShowRunning) {
+  ASSERT_TRUE(write_bytes(dir_ / "BAD.FLI", damaged_item_bytes(0)));
+  hl.time_limit_us = 8ull * 1000000;
+  hl_shift(&hl, hl_ms(200), 4);
+  hl_key(&hl, hl_ms(200), 0x1E01);  // Ctrl+A
+  hl_shift(&hl, hl_ms(250), 0);
+  hl_key(&hl, hl_ms(3000), 0x011B);  // answers the alert after A.FLI
+  HL_RESULT r = run("A.FLI -S 1 -L 20\nBAD.FLI\nLOOP 999\n");
+  EXPECT_GE(last_us(r), 8ull * 1000000) << "the show ran on until the window was closed";
+}
+
 TEST_F(ScriptScene, RightButtonEndsOnlyTheCurrentItem) {
   hl_buttons(&hl, hl_ms(700), 2);
   hl_buttons(&hl, hl_ms(800), 0);
@@ -219,6 +231,39 @@ TEST_F(ScriptScene, ExitToPlayerGoesOnToTheMenusAfterTheShow) {
   HL_RESULT to_dos = run("A.FLI -S 1");
   EXPECT_GE(last_us(to_player), 4000000u);
   EXPECT_LT(last_us(to_dos), 1000000u);
+}
+
+TEST_F(ScriptScene, BackFromTheShowTheScreenIsClearedAndTheFixedColoursLoaded) {
+  hl_close(&hl, hl_ms(3000));
+  HL_RESULT r = run("A.FLI -S 1 EXITTOPLAYER");
+  // The colours the player keeps at both ends of the palette, as documented.
+  const uint8_t low[15][3] = {{0, 0, 0},   {0, 0, 32},   {0, 0, 63},   {32, 0, 32}, {63, 0, 32},
+                              {63, 0, 0},  {63, 32, 0},  {32, 32, 0},  {32, 63, 0}, {0, 63, 0},
+                              {0, 32, 32}, {0, 32, 63},  {63, 63, 63}, {42, 42, 42}, {21, 21, 21}};
+  const uint8_t high[8][3] = {{0, 0, 32},   {32, 0, 0}, {0, 32, 0},   {32, 0, 63},
+                              {32, 32, 32}, {0, 0, 0},  {63, 63, 63}, {63, 0, 0}};
+  // The first capture with the fixed colours after the animation's own.
+  const HL_CAPTURE* back = nullptr;
+  bool played = false;
+  for (const HL_CAPTURE& c : r.captures) {
+    played = played || c.dac[3 * 1 + 2] == level_of(1);
+    if (played && !back && c.dac[3 * 1 + 2] == 32 && c.dac[3 * 2 + 2] == 63) back = &c;
+  }
+  ASSERT_TRUE(played);
+  if (!back && r.have_final) back = &r.final_frame;
+  ASSERT_NE(back, nullptr) << "the fixed colours never reached the DAC";
+  for (int i = 0; i < 15; i++)
+    for (int k = 0; k < 3; k++) EXPECT_EQ(int(back->dac[3 * i + k]), int(low[i][k])) << "entry " << i;
+  // 251-255 may meanwhile hold the interface's own colours.
+  for (int i = 0; i < 3; i++)
+    for (int k = 0; k < 3; k++) EXPECT_EQ(int(back->dac[3 * (248 + i) + k]), int(high[i][k])) << "entry " << 248 + i;
+  // The animation's colours stay in between.
+  for (int i = 15; i < 248; i++) EXPECT_EQ(int(back->dac[3 * i]), level_of(i) & 63) << "entry " << i;
+  // The last frame (colour 3) is gone: the screen is cleared to colour 0
+  // (menu bar, panel and pointer aside).
+  for (int y = 20; y < 180; y++)
+    for (int x = 0; x < 320; x++) ASSERT_EQ(int(back->pixels[y * 320 + x]), 0) << x << "," << y;
+  EXPECT_GE(last_us(r), 2900000u) << "the player went on after the show";
 }
 
 TEST_F(ScriptScene, TheDemoScriptPlaysTheSampleAnimations) {

@@ -2,6 +2,7 @@
 // back afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -234,6 +235,30 @@ TEST(ContinueAlert, AnyClickAnswersEvenOutsideTheBox) {
   }
 }
 
+// Over a picture whose colours would make the box unreadable (here every
+// entry the same grey), the alert shows itself in entries 251 to 255 loaded
+// with the interface's own colours: black, dark grey, grey, light grey, red.
+TEST(ContinueAlert, OverAnUnreadablePictureUsesItsOwnColours) {
+  start_player_machine(keys_script({KEY_ENTER}));
+  uint8_t flat[768];
+  std::memset(flat, 10, sizeof flat);
+  display_form.cmap = flat;
+  jset_colors(0, 256, flat);
+  std::vector<uint8_t> before = fill_screen_pattern();
+  EXPECT_EQ(continue_line("Out of memory!"), 1);
+  display_form.cmap = startup_palette;
+
+  const HL_CAPTURE* shown = nullptr;
+  for (const HL_CAPTURE& c : hl_captures())
+    if (pixel_of(c, 110, 75) != before[75 * 320 + 110]) shown = &c;
+  ASSERT_NE(shown, nullptr);
+  const uint8_t ideal[15] = {0, 0, 0, 24, 24, 24, 42, 42, 42, 58, 58, 58, 63, 0, 0};
+  EXPECT_EQ(0, std::memcmp(shown->dac + 251 * 3, ideal, 15));
+  EXPECT_EQ(int(pixel_of(*shown, 110, 75)), 252) << "outline in dark grey";
+  EXPECT_EQ(int(pixel_of(*shown, 111, 76)), 253) << "inside in grey";
+  EXPECT_EQ(screen_text(*shown, 118, 83, 15, 251), "OUT OF MEMORY!") << "text in black";
+}
+
 TEST(ContinueAlert, TheCallersTextIsLeftAlone) {
   start_player_machine(keys_script({KEY_ENTER}));
   char line[] = "lower case";
@@ -252,12 +277,13 @@ TEST(ContinueAlert, NoMemoryMeansNotShown) {
   EXPECT_EQ(0, std::memcmp(display_form.p, before.data(), 64000));
 }
 
-// The file alerts: which lines they show.
+// The file alerts and the bad-frame alert: their lines, word for word and
+// in order, as the screen shows them (in capitals), with the Continue
+// button under them.
 struct FILE_ALERT_CASE {
   const char* what;
   void (*show)();
-  int longest;      // characters of the longest line
-  bool first_line;  // the first line has text
+  std::vector<std::string> lines;
 };
 
 class FileAlerts : public ::testing::TestWithParam<FILE_ALERT_CASE> {};
@@ -267,23 +293,47 @@ TEST_P(FileAlerts, Lines) {
   start_player_machine(keys_script({KEY_ENTER}));
   std::vector<uint8_t> before = fill_screen_pattern();
   k.show();
-  int width = (6 * k.longest > 72 ? 6 * k.longest : 72) + 16;
-  BOX box{(320 - width) / 2, (200 - 59) / 2, width, 59};
+  size_t longest = 0;
+  for (const std::string& l : k.lines) longest = std::max(longest, l.size());
+  const int n = int(k.lines.size());
+  int width = (6 * int(longest) > 72 ? 6 * int(longest) : 72) + 16;
+  int height = 9 * n + 9 + 16 + 16;
+  BOX box{(320 - width) / 2, (200 - height) / 2, width, height};
   const HL_CAPTURE* c = capture_with_box(box);
   ASSERT_NE(c, nullptr) << k.what;
   expect_box(*c, box, before);
-  EXPECT_EQ(first_ink(*c, box.x0 + 1, box.x0 + box.w - 1, box.y0 + 9) >= 0, k.first_line);
-  EXPECT_GE(first_ink(*c, box.x0 + 1, box.x0 + box.w - 1, box.y0 + 18), 0);
+  for (int i = 0; i < n; i++)
+    EXPECT_EQ(screen_text(*c, box.x0 + 8, box.y0 + 8 + 9 * i, 52, ui_colours[UI_BLACK]), k.lines[i])
+        << k.what << ", line " << i + 1;
+  const int bx = box.x0 + 8 + (width - 76) / 2, by = box.y0 + 8 + 9 * n + 10;
+  expect_button(*c, bx, by, 60, 16);
+  EXPECT_EQ(screen_text(*c, bx + 6, by + 4, 9, ui_colours[UI_BLACK]), "CONTINUE");
 }
+
+const std::string kLongName =
+    "/home/someone/animations/of/the/summer/holidays/by/the/sea/WAVES.FLI";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FileAlerts,
     ::testing::Values(
-        FILE_ALERT_CASE{"can't find", [] { alert_cant_find("A.FLI"); }, 24, true},
-        FILE_ALERT_CASE{"truncated", [] { alert_truncated("MOVIE.FLI"); }, 15, true},
-        FILE_ALERT_CASE{"truncated without a name", [] { alert_truncated(nullptr); }, 15, false},
-        FILE_ALERT_CASE{"mangled", [] { alert_mangled("A_LONGER_NAME.FLI"); }, 17, true},
-        FILE_ALERT_CASE{"not a FLI", [] { alert_not_fli("X.FLI"); }, 23, true}),
+        FILE_ALERT_CASE{"can't find", [] { alert_cant_find("a.fli"); },
+                        {"SORRY REELVU CAN'T FIND:", "A.FLI"}},
+        FILE_ALERT_CASE{"truncated", [] { alert_truncated("MOVIE.FLI"); },
+                        {"MOVIE.FLI", "FILE TRUNCATED!"}},
+        FILE_ALERT_CASE{"truncated without a name", [] { alert_truncated(nullptr); },
+                        {"", "FILE TRUNCATED!"}},
+        FILE_ALERT_CASE{"mangled", [] { alert_mangled("A_LONGER_NAME.FLI"); },
+                        {"FILE MANGLED:", "A_LONGER_NAME.FLI"}},
+        FILE_ALERT_CASE{"not a FLI", [] { alert_not_fli("X.FLI"); },
+                        {"X.FLI", "ISN'T A FLI FILE, SORRY"}},
+        FILE_ALERT_CASE{"bad frame", [] { alert_bad_frame(); }, {"BAD MAGIC! NOT A FLI FRAME."}},
+        // A name too long for a line keeps its last characters, where the
+        // file's own name is, behind "...".
+        FILE_ALERT_CASE{"long name keeps its end", [] { alert_cant_find(kLongName.c_str()); },
+                        {"SORRY REELVU CAN'T FIND:",
+                         "...ONS/OF/THE/SUMMER/HOLIDAYS/BY/THE/SEA/WAVES.FLI"}},
+        FILE_ALERT_CASE{"long name truncated", [] { alert_truncated(kLongName.c_str()); },
+                        {"...ONS/OF/THE/SUMMER/HOLIDAYS/BY/THE/SEA/WAVES.FLI", "FILE TRUNCATED!"}}),
     CaseNameFromWhat());
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "lib/vga.h"
@@ -35,16 +36,11 @@ enum : uint16_t {
 
 inline void start_player_machine(const HL_SCRIPT& script) {
   hl_reset(script);
-  input_reset_state();
-  cursor_shown = 1;
-  input_held = 0;
-  alert_refuse_memory = 0;
-  save_under_alloc = std::malloc;
-  gadget_reset_state();
-  menu_reset_state();
-  slider_reset_state();
-  display_form.p = mach_video_memory();
-  display_form.cmap = startup_palette;
+  // The machine and the interface start afresh; the player's run state
+  // (what is open, the names kept) is the test's own, so that a scene can
+  // start the machine again on a player that has things open
+  // (player_reset_state resets that too).
+  interface_reset_state();
   dos_set_vmode(0x13);
   mouse_present = mouse_reset();
   hook_timer();
@@ -61,6 +57,36 @@ inline std::vector<uint8_t> fill_screen_pattern() {
 }
 
 inline uint8_t pixel_of(const HL_CAPTURE& c, int x, int y) { return c.pixels[y * 320 + x]; }
+
+// The text drawn on a captured screen in the interface font from (x, y),
+// as draw_text places it (glyphs on rows y + 1 to y + 6, six pixels apart),
+// read by matching each cell's ink against the font's printable glyphs;
+// "?" for a cell that matches none, trailing spaces dropped. Only capitals
+// can be told apart: draw_text shows every letter as one.
+inline std::string screen_text(const HL_CAPTURE& c, int x, int y, int cells, uint8_t ink) {
+  auto font_ink = [](int code, int col, int row) {
+    int column = 6 * code + col;
+    return ((ui_font_bits[row * 192 + column / 8] >> (7 - column % 8)) & 1) != 0;
+  };
+  std::string text;
+  for (int i = 0; i < cells; i++) {
+    char found = '?';
+    for (int code = 32; code < 127 && found == '?'; code++) {
+      if (code >= 'a' && code <= 'z') continue;
+      bool same = true;
+      for (int row = 0; row < 6 && same; row++)
+        for (int col = 0; col < 6 && same; col++) {
+          int px = x + 6 * i + col, py = y + 1 + row;
+          bool on = px >= 0 && px < 320 && py >= 0 && py < 200 && c.pixels[py * 320 + px] == ink;
+          same = on == font_ink(code, col, row);
+        }
+      if (same) found = char(code);
+    }
+    text += found;
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
 
 // The screen as it is now.
 inline std::vector<uint8_t> screen_now() {

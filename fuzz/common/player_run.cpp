@@ -1,0 +1,128 @@
+#include "fuzz/common/player_run.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "lib/misc.h"
+#include "platform/dosfs.h"
+#include "platform/machine.h"
+#include "player/core/input.h"
+#include "player/core/playback.h"
+#include "player/core/player.h"
+#include "player/ui/alerts.h"
+#include "player/ui/cursor.h"
+#include "player/ui/draw.h"
+#include "player/ui/gadget.h"
+#include "player/ui/menu.h"
+#include "player/ui/slider.h"
+
+namespace {
+
+constexpr uint64_t ROUND_US = 40000;
+constexpr int ROUNDS = 25;
+constexpr uint64_t GRACE_US = ROUNDS * ROUND_US + 500000;
+
+uint8_t palette_at_start[768];
+
+[[noreturn]] void never_ended() {
+  std::fputs("fuzz: the input was still running after its ending keys\n", stderr);
+  __builtin_trap();
+}
+
+}  // namespace
+
+void fuzz_player_setup() {
+  dosfs_memory_only(true);
+  std::memcpy(palette_at_start, startup_palette, sizeof palette_at_start);
+  lib_alerts = {alert_out_of_memory, alert_cant_find, alert_truncated,
+                alert_not_fli,       alert_bad_frame, alert_mangled};
+  static uint8_t back_pixels[64000];
+  back_form.p = back_pixels;
+  find_ui_colours();
+}
+
+void fuzz_ctrl_key(HL_SCRIPT* s, uint64_t at_us, uint16_t key) {
+  hl_shift(s, hl_us(at_us), FK_SHIFT_CTRL);
+  hl_key(s, hl_us(at_us), key);
+  hl_shift(s, hl_us(at_us + 30000), 0);
+}
+
+void fuzz_right_click(HL_SCRIPT* s, uint64_t at_us) {
+  hl_buttons(s, hl_us(at_us), 2);
+  hl_buttons(s, hl_us(at_us + 20000), 0);
+}
+
+void fuzz_left_clicks(HL_SCRIPT* s, uint64_t every_us, uint64_t until_us) {
+  for (uint64_t t = every_us; t < until_us; t += every_us) {
+    hl_buttons(s, hl_us(t), 1);
+    hl_buttons(s, hl_us(t + 10000), 0);
+  }
+}
+
+void fuzz_end_rounds(HL_SCRIPT* script, uint64_t end_us) {
+  // Ctrl stays held from here on, so the lock key is read as Ctrl+L
+  // however late the player looks at it.
+  hl_shift(script, hl_us(end_us), FK_SHIFT_CTRL);
+  for (int r = 0; r < ROUNDS; r++) {
+    uint64_t t = end_us + uint64_t(r) * ROUND_US;
+    hl_key(script, hl_us(t), FK_CTRL_L);
+    hl_key(script, hl_us(t + 5000), FK_ESC);
+    hl_buttons(script, hl_us(t + 10000), 2);
+    hl_buttons(script, hl_us(t + 20000), 0);
+  }
+  // Events in time order, the input's before the ending rounds at a tie.
+  std::stable_sort(script->events.begin(), script->events.end(),
+                   [](const HL_EVENT& a, const HL_EVENT& b) { return a.at < b.at; });
+  script->time_limit_us = end_us + GRACE_US;
+  script->max_captures = 0;
+  script->no_captures = true;
+}
+
+void fuzz_player_begin(const HL_SCRIPT& script) {
+  hl_reset(script);
+  mach_on_quit(never_ended);
+
+  std::memcpy(startup_palette, palette_at_start, sizeof palette_at_start);
+  display_form.p = mach_video_memory();
+  display_form.cmap = startup_palette;
+  mach_set_video_mode(0x13);
+  input_reset_state();
+  mouse_present = mouse_reset();
+  hook_timer();
+  set_fast_timer();
+  timer_hooked = 1;
+
+  cursor_shown = 1;
+  input_held = 0;
+  stop_enabled = 1;
+  script_abort = 0;
+  exit_to_dos = 0;
+  speed_override = -1;
+  lock_key = 0;
+  ctrl_down = 0;
+  key_char = 0;
+  picture_pausing = 0;
+  frame_deadline = 0;
+  second_frame_pos = 0;
+  std::memset(&fli_header, 0, sizeof fli_header);
+  file_speed = 0;
+  speed_slider_min = 0;
+  speed_slider_max = 120;
+  anim_open = 0;
+  anim_handle = 0;
+  picture_loaded = 0;
+  set_frame_number(1);
+  current_name[0] = 0;
+  menu_reset_state();
+  gadget_reset_state();
+  slider_reset_state();
+}
+
+void fuzz_player_end() {
+  if (anim_open) close_animation();
+  if (dosfs_memory_open_handles() != 0) {
+    std::fputs("fuzz: a file was left open\n", stderr);
+    __builtin_trap();
+  }
+}

@@ -1,0 +1,369 @@
+// The interactive player driven through the headless machine: the screen
+// it opens with, the menus by mouse and keyboard, stepping by keys and by
+// the control panel, continuous play with its lock, the speed keys, and
+// the right button that shows the picture alone.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/scenes_player/scene_files.h"
+
+namespace {
+
+// Interface colours on the start-up palette.
+constexpr uint8_t BLACK = 0, DARK = 21, GREY = 13, RED = 5;
+
+enum : uint16_t {
+  KEY_ENTER = 0x1C0D,
+  KEY_ESC = 0x011B,
+  KEY_a = 0x1E61,
+  KEY_f = 0x2166,
+  KEY_p = 0x1970,
+  KEY_q = 0x1071,
+  KEY_s = 0x1F73,
+  KEY_y = 0x1579,
+  KEY_n = 0x316E,
+  KEY_PLUS = 0x0D2B,
+  KEY_PAD_MINUS = 0x4A2D,
+  KEY_F1 = 0x3B00,
+  KEY_F10 = 0x4400,
+  KEY_UP = 0x4800,
+  KEY_DOWN = 0x5000,
+  KEY_LEFT = 0x4B00,
+  KEY_RIGHT = 0x4D00,
+  KEY_CTRL_A = 0x1E01,
+  SHIFT_CTRL = 4,
+};
+
+uint8_t at(const HL_CAPTURE& c, int x, int y) { return c.pixels[y * 320 + x]; }
+
+// A script with events spaced in time.
+struct Script {
+  HL_SCRIPT s;
+  uint64_t ms = 200;
+  Script& key(uint16_t k, uint64_t gap = 300) {
+    hl_key(&s, hl_ms(ms += gap), k);
+    return *this;
+  }
+  Script& move(int x, int y, uint64_t gap = 100) {
+    hl_pointer(&s, hl_ms(ms += gap), x, y);
+    return *this;
+  }
+  Script& click(int b = 1, uint64_t gap = 100) {
+    hl_buttons(&s, hl_ms(ms += gap), uint16_t(b));
+    hl_buttons(&s, hl_ms(ms += 50), 0);
+    return *this;
+  }
+  Script& shift(uint16_t flags, uint64_t gap = 50) {
+    hl_shift(&s, hl_ms(ms += gap), flags);
+    return *this;
+  }
+  Script& quit() { return key(KEY_q).key(KEY_y); }
+};
+
+struct PlayerScene : testing::Test {
+  SceneFolder folder;
+};
+
+bool shows_interface(const HL_CAPTURE& c) { return at(c, 0, 7) == DARK && at(c, 0, 183) == DARK; }
+
+const HL_CAPTURE* first_with_interface(const HL_RESULT& r) {
+  for (const HL_CAPTURE& c : r.captures)
+    if (shows_interface(c)) return &c;
+  return nullptr;
+}
+
+// A dark box outline with grey inside whose top-left corner is (x0, y0).
+bool shows_box(const HL_CAPTURE& c, int x0, int y0, int w, int h) {
+  return at(c, x0, y0) == DARK && at(c, x0 + w - 1, y0 + h - 1) == DARK &&
+         at(c, x0 + 1, y0 + 1) == GREY && at(c, x0 - 1, y0) != DARK;
+}
+bool shows_exit_question(const HL_CAPTURE& c) { return shows_box(c, 92, 75, 136, 50); }
+
+TEST_F(PlayerScene, EmptyScreenHasTheBarAndTheControlPanel) {
+  Script k;
+  k.quit();
+  HL_RESULT r = run_scene(k.s, "", folder);
+  EXPECT_EQ(r.status, 0);
+  const HL_CAPTURE* c = first_with_interface(r);
+  ASSERT_TRUE(c);
+  hl_write_png(*c, FB_TEST_OUTPUT_DIR "/empty_screen.png");
+  EXPECT_EQ(0, std::memcmp(c->dac, startup_palette, 768));
+  // The bar: rows 0-6 grey (with the titles' black), row 7 dark.
+  for (int x = 0; x < 320; x++) {
+    EXPECT_EQ(at(*c, x, 7), DARK) << x;
+    if (x >= 16) {
+      EXPECT_EQ(at(*c, x, 0), GREY) << x;  // the cursor rests at 0, 0
+    }
+  }
+  EXPECT_EQ(at(*c, 8, 1), BLACK) << "the P of PLAYER";
+  EXPECT_EQ(at(*c, 89, 1), BLACK) << "the F of FILE";
+  // Between them the screen is the empty picture (the pointer rests at 0, 0).
+  for (int y = 20; y < 183; y++)
+    for (int x = 0; x < 320; x++) ASSERT_EQ(at(*c, x, y), 0) << x << "," << y;
+  // The panel's window: 0,183 to 319,199.
+  for (int x = 0; x < 320; x++) {
+    EXPECT_EQ(at(*c, x, 183), DARK) << x;
+    EXPECT_EQ(at(*c, x, 199), DARK) << x;
+  }
+  for (int y = 183; y < 200; y++) {
+    EXPECT_EQ(at(*c, 0, y), DARK) << y;
+    EXPECT_EQ(at(*c, 319, y), DARK) << y;
+  }
+  EXPECT_EQ(at(*c, 1, 184), GREY);
+  EXPECT_EQ(at(*c, 318, 198), GREY);
+  // The frame slider (11,186, 115 x 10) with nothing loaded: one value, a
+  // knob over the whole track, 24 to 113.
+  EXPECT_EQ(at(*c, 11, 186), DARK);
+  EXPECT_EQ(at(*c, 126, 196), DARK);
+  EXPECT_EQ(at(*c, 22, 190), DARK) << "left arrow box";
+  EXPECT_EQ(at(*c, 115, 190), DARK) << "right arrow box";
+  EXPECT_EQ(at(*c, 24, 188), BLACK);
+  EXPECT_EQ(at(*c, 113, 194), BLACK);
+  EXPECT_EQ(at(*c, 23, 190), GREY);
+  EXPECT_EQ(at(*c, 114, 190), GREY);
+  // The SPEED slider at 0 of 0..0 likewise.
+  EXPECT_EQ(at(*c, 214, 188), BLACK);
+  EXPECT_EQ(at(*c, 303, 194), BLACK);
+  // Icons: the first-frame arrow's middle row 92h from (2, 191), the play
+  // button's first row 8400h from (129, 188), the last-frame arrow's
+  // middle row from (141, 191).
+  EXPECT_EQ(at(*c, 2, 191), BLACK);
+  EXPECT_EQ(at(*c, 3, 191), GREY);
+  EXPECT_EQ(at(*c, 5, 191), BLACK);
+  EXPECT_EQ(at(*c, 8, 191), BLACK);
+  EXPECT_EQ(at(*c, 5, 188), BLACK);
+  EXPECT_EQ(at(*c, 129, 188), BLACK);
+  EXPECT_EQ(at(*c, 134, 188), BLACK);
+  EXPECT_EQ(at(*c, 130, 188), GREY);
+  EXPECT_EQ(at(*c, 141, 191), BLACK) << "7 wide about its centre 3: from 141";
+  EXPECT_EQ(at(*c, 144, 194), BLACK) << "the last-frame arrow's point";
+  // "SPEED" centred on 166,186 35 x 10: from column 170, glyph rows 189-194.
+  int ink = 0;
+  for (int y = 189; y <= 194; y++)
+    for (int x = 170; x < 200; x++) ink += at(*c, x, y) == BLACK;
+  EXPECT_GT(ink, 30);
+  EXPECT_EQ(at(*c, 169, 190), GREY);
+}
+
+TEST_F(PlayerScene, HoverPlayerClickQuitAnswerYes) {
+  Script k;
+  k.move(20, 3).move(20, 28).click().key(KEY_y);
+  HL_RESULT r = run_scene(k.s, "", folder);
+  EXPECT_EQ(r.status, 0);
+  int asked = 0;
+  for (const HL_CAPTURE& c : r.captures) asked += shows_exit_question(c);
+  EXPECT_GT(asked, 0);
+  EXPECT_GE(r.final_frame.us, k.ms * 1000) << "ended on the answer";
+}
+
+TEST_F(PlayerScene, QuitAnsweredNoGoesBackToTheLoopWithTheInterface) {
+  Script k;
+  k.key(KEY_q).key(KEY_n).quit();
+  HL_RESULT r = run_scene(k.s, "", folder);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(lines_with(r.out, "wait ").size(), 2u);
+}
+
+TEST_F(PlayerScene, PThenAShowsTheAboutBox) {
+  Script k;
+  k.key(KEY_p).key(KEY_a).key(KEY_ENTER).quit();
+  HL_RESULT r = run_scene(k.s, "", folder);
+  EXPECT_EQ(r.status, 0);
+  // The PLAYER panel first (with the bar), then the about box without it.
+  bool panel = false, about = false;
+  for (const HL_CAPTURE& c : r.captures) {
+    if (!panel && at(c, 5, 33) == DARK && at(c, 45, 7) == DARK && shows_interface(c)) panel = true;
+    if (panel && at(c, 160, 16) == DARK && at(c, 160, 17) == GREY && at(c, 0, 7) != DARK)
+      about = true;
+  }
+  EXPECT_TRUE(panel);
+  EXPECT_TRUE(about);
+  EXPECT_EQ(lines_with(r.out, "wait ").size(), 2u) << "at the start and after the about box";
+}
+
+TEST_F(PlayerScene, FileMenuByKeysReturnsToTheLoop) {
+  Script k;
+  // The requester opens for a script; Tab leaves its file name, space
+  // closes it with nothing chosen.
+  k.key(KEY_f).key(KEY_s).key(0x0F09).key(0x3920).quit();
+  HL_RESULT r = run_scene(k.s, "", folder);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(lines_with(r.out, "wait ").size(), 2u);
+}
+
+TEST_F(PlayerScene, CursorKeysStepAndWrapAtBothEnds) {
+  Script k;
+  for (int i = 0; i < 5; i++) k.key(KEY_RIGHT);
+  k.key(KEY_LEFT).key(KEY_LEFT).key(KEY_UP).key(KEY_DOWN).key(KEY_LEFT).quit();
+  HL_RESULT r = run_scene(k.s, folder.animation(5, 5), folder);
+  EXPECT_EQ(r.status, 0);
+  // 1 to 5, through the ring frame to 1, back to 5 and 4, first, last, back.
+  EXPECT_EQ(frames_waited_on(r.out), (std::vector<int>{1, 2, 3, 4, 5, 1, 5, 4, 1, 5, 4}));
+}
+
+TEST_F(PlayerScene, FrameSliderArrowsStepAndWrapPastTheEnds) {
+  Script k;
+  k.key(KEY_DOWN);
+  k.move(120, 190).click();  // right arrow on the last frame: the first
+  k.move(15, 190).click();   // left arrow on the first: the last
+  k.click();                 // and one back
+  k.quit();
+  HL_RESULT r = run_scene(k.s, folder.animation(5, 5), folder);
+  EXPECT_EQ(r.status, 0);
+  std::vector<int> f = frames_waited_on(r.out);
+  // Pointer moves make the loop wait again on the same frame.
+  f.erase(std::unique(f.begin(), f.end()), f.end());
+  EXPECT_EQ(f, (std::vector<int>{1, 5, 1, 5, 4}));
+}
+
+TEST_F(PlayerScene, DraggingTheFrameKnobSeeksForwardAndBack) {
+  Script k;
+  // The knob of frame 1 of 5 covers 24 to 41; 70 is frame 3.
+  k.move(30, 190);
+  hl_buttons(&k.s, hl_ms(k.ms += 100), 1);
+  k.move(70, 190);
+  hl_buttons(&k.s, hl_ms(k.ms += 100), 0);
+  // The knob of frame 3 covers 59 to 77; 50 is frame 2.
+  k.move(65, 190);
+  hl_buttons(&k.s, hl_ms(k.ms += 100), 1);
+  k.move(50, 190);
+  hl_buttons(&k.s, hl_ms(k.ms += 100), 0);
+  k.quit();
+  HL_RESULT r = run_scene(k.s, folder.animation(5, 5), folder);
+  EXPECT_EQ(r.status, 0);
+  std::vector<int> f = frames_waited_on(r.out);
+  f.erase(std::unique(f.begin(), f.end()), f.end());
+  EXPECT_EQ(f, (std::vector<int>{1, 3, 2}));
+}
+
+// Knob places of the frame slider on the captures: frame 1 of 5 and 5 of 5.
+TEST_F(PlayerScene, FrameKnobAtTheFirstAndTheLastFrame) {
+  Script k;
+  k.key(KEY_DOWN).quit();
+  HL_RESULT r = run_scene(k.s, folder.animation(5, 5), folder);
+  const HL_CAPTURE* first = nullptr;
+  const HL_CAPTURE* last = nullptr;
+  for (const HL_CAPTURE& c : r.captures) {
+    if (!shows_interface(c)) continue;
+    if (!first) first = &c;
+    if (at(c, 113, 194) == BLACK && at(c, 94, 190) == GREY) last = &c;
+  }
+  ASSERT_TRUE(first);
+  EXPECT_EQ(at(*first, 24, 188), BLACK);
+  EXPECT_EQ(at(*first, 41, 194), BLACK);
+  EXPECT_EQ(at(*first, 42, 190), GREY);
+  ASSERT_TRUE(last) << "a knob from 95 to 113";
+  EXPECT_EQ(at(*last, 95, 188), BLACK);
+  // The SPEED knob for the file's speed 5 of 0..120.
+  EXPECT_EQ(at(*first, 214 + 3, 188), BLACK);
+}
+
+TEST_F(PlayerScene, PlayButtonPlaysUntilEscAndTheLockHoldsUntilTheSameKey) {
+  Script k;
+  k.move(134, 191).click();                                     // play
+  k.shift(SHIFT_CTRL).key(KEY_CTRL_A, 100).shift(0);           // lock
+  k.key(KEY_ESC).move(160, 100).click(2);                       // neither stops it
+  k.shift(SHIFT_CTRL).key(KEY_CTRL_A, 100).shift(0);           // unlock
+  const uint64_t stop_ms = k.ms + 300;
+  k.key(KEY_ESC);
+  k.quit();
+  HL_RESULT r = run_scene(k.s, folder.animation(5, 2), folder);
+  EXPECT_EQ(r.status, 0);
+  std::vector<std::string> waits = lines_with(r.out, "wait ");
+  // The first wait after the play starts is after the Esc that follows the
+  // unlock.
+  bool after_play = false;
+  for (const std::string& l : waits) {
+    unsigned ticks = 0;
+    int n, f, d, s;
+    ASSERT_EQ(std::sscanf(l.c_str(), "wait %d frame %d depth %d speed %d ticks %u", &n, &f, &d, &s,
+                          &ticks),
+              5);
+    if (ticks > (k.s.events[0].at / 1000 + 400) * 70 / 1000 && !after_play) {
+      after_play = true;
+      EXPECT_GE(ticks, stop_ms * 7034 / 100000) << l;
+    }
+  }
+  EXPECT_TRUE(after_play);
+}
+
+TEST_F(PlayerScene, SpeedKeysChangeTheSpeedWithinTheSlidersRange) {
+  Script k;
+  k.key(KEY_PLUS).key(KEY_PLUS).key(KEY_F1).key(KEY_PAD_MINUS).key(KEY_F10).quit();
+  HL_RESULT r = run_scene(k.s, folder.animation(3, 5), folder);
+  std::vector<int> speeds;
+  for (const std::string& l : lines_with(r.out, "wait ")) {
+    int n, f, d, s;
+    if (std::sscanf(l.c_str(), "wait %d frame %d depth %d speed %d", &n, &f, &d, &s) == 4)
+      speeds.push_back(s);
+  }
+  EXPECT_EQ(speeds, (std::vector<int>{5, 6, 7, 0, 0, 5}));
+}
+
+TEST_F(PlayerScene, RightButtonShowsThePictureAloneUntilTheNextKey) {
+  Script k;
+  k.move(160, 100).click(2);
+  k.key(KEY_q);  // brings the interface back, and is not acted upon
+  k.quit();
+  HL_RESULT r = run_scene(k.s, folder.animation(3, 5), folder);
+  EXPECT_EQ(r.status, 0);
+  const std::vector<uint8_t> frame1 = scene_picture(1);
+  bool alone = false;
+  uint64_t back_us = 0, asked_us = 0;
+  for (const HL_CAPTURE& c : r.captures) {
+    if (!alone && std::memcmp(c.pixels, frame1.data(), 8 * 320) == 0 &&
+        std::memcmp(c.pixels + 183 * 320, frame1.data() + 183 * 320, 17 * 320) == 0)
+      alone = true;
+    if (alone && !back_us && shows_interface(c)) back_us = c.us;
+    if (!asked_us && shows_exit_question(c)) asked_us = c.us;
+  }
+  EXPECT_TRUE(alone);
+  EXPECT_GT(back_us, 0u);
+  EXPECT_GE(asked_us, (k.ms - 300) * 1000) << "the first q only brought the interface back";
+}
+
+TEST_F(PlayerScene, WithoutAMouseTheNoteComesOnceAndTheKeysDoEverything) {
+  Script k;
+  k.s.no_mouse = true;
+  k.key(KEY_ENTER);  // answers the note
+  k.key(KEY_RIGHT).key(KEY_RIGHT).key(KEY_LEFT).key(KEY_p).key(KEY_a).key(KEY_ENTER).quit();
+  HL_RESULT r = run_scene(k.s, folder.animation(4, 5), folder);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(frames_waited_on(r.out), (std::vector<int>{1, 2, 3, 2, 2}));
+  // The note (two lines, 34 characters) at (50, 70), before the loop.
+  int notes = 0;
+  bool was = false;
+  for (const HL_CAPTURE& c : r.captures) {
+    const bool is = shows_box(c, 50, 70, 220, 59);
+    notes += is && !was;
+    was = is;
+  }
+  EXPECT_EQ(notes, 1);
+}
+
+// A closed window ends the program as its own quit does, whatever it is
+// doing at the moment.
+TEST_F(PlayerScene, ClosingTheWindowInTheMiddleOfADragLeavesWithStatusZero) {
+  Script k;
+  k.move(216, 190);
+  hl_buttons(&k.s, hl_ms(k.ms += 100), 1);
+  k.move(250, 190);
+  hl_close(&k.s, hl_ms(k.ms += 100));
+  HL_RESULT r = run_scene(k.s, folder.animation(3, 5), folder);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.final_mode, 3);
+}
+
+TEST_F(PlayerScene, ClosingTheWindowAtTheAboutBoxLeavesWithStatusZero) {
+  Script k;
+  k.key(KEY_p).key(KEY_a);
+  hl_close(&k.s, hl_ms(k.ms += 300));
+  HL_RESULT r = run_scene(k.s, "", folder);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.final_mode, 3);
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+// The FILE menu's load commands: what each leaves behind when the requester
+// returns a good file, a damaged one, or nothing.
+#include <cstring>
+
+#include "lib/vga.h"
+#include "player/core/playback.h"
+#include "player/core/player.h"
+#include "player/ui/alerts.h"
+#include "tests/scenes_requester/requester_scene.h"
+#include "tests/support/fli_bytes.h"
+#include "tools/writers/gifwriter.h"
+
+namespace {
+
+// A palette whose entry i is (i / 4, 63 - i / 4, i % 64).
+std::vector<uint8_t> test_palette() {
+  std::vector<uint8_t> p(768);
+  for (int i = 0; i < 256; i++) {
+    p[3 * i] = uint8_t(i / 4);
+    p[3 * i + 1] = uint8_t(63 - i / 4);
+    p[3 * i + 2] = uint8_t(i % 64);
+  }
+  return p;
+}
+
+bool screen_all(uint8_t v) {
+  const uint8_t* s = mach_video_memory();
+  for (int i = 0; i < 64000; i++)
+    if (s[i] != v) return false;
+  return true;
+}
+
+class LoadScene : public RequesterScene {
+ protected:
+  void SetUp() override {
+    RequesterScene::SetUp();
+    // The readers report through the player's alerts, as in the program.
+    lib_alerts.out_of_memory = alert_out_of_memory;
+    lib_alerts.cant_find = alert_cant_find;
+    lib_alerts.truncated = alert_truncated;
+    lib_alerts.not_fli = alert_not_fli;
+    lib_alerts.bad_frame = alert_bad_frame;
+    lib_alerts.mangled = alert_mangled;
+    panel_reset_state();
+    anim_open = 0;
+    picture_loaded = 0;
+    current_name[0] = 0;
+    exit_to_dos = 0;
+    script_abort = 0;
+    palette = test_palette();
+    write_bytes(tree.root / "WALK.FLI", solid_fli({40, 50, 60}, 7, palette.data()));
+    // Right suffix, no animation inside.
+    write_text(tree.root / "BAD.FLI", std::string(3000, 'z'));
+  }
+  void TearDown() override {
+    if (anim_open) close_animation();
+    RequesterScene::TearDown();
+  }
+  void begin(Scene& sc) { start(sc); }
+  std::vector<uint8_t> palette;
+};
+
+TEST_F(LoadScene, AnAnimationStandsOnItsFirstFrameWithTheSlidersLive) {
+  Scene sc;
+  sc.type("walk").key(K_ENTER);
+  begin(sc);
+  cmd_load_animation();
+  EXPECT_TRUE(anim_open);
+  EXPECT_EQ(std::string(current_name), tree.dos() + "\\WALK.FLI");
+  EXPECT_EQ(frame_number, 1);
+  EXPECT_EQ(frame_slider_value, 0);
+  EXPECT_EQ(frame_slider_max, 2);
+  EXPECT_EQ(speed_slider_max, 120);
+  EXPECT_EQ(file_speed, 7);
+  EXPECT_EQ(fli_header.speed, 7);
+  EXPECT_FALSE(picture_loaded);
+  EXPECT_TRUE(screen_all(40));
+  EXPECT_EQ(0, std::memcmp(mach_dac(), palette.data(), 768));
+}
+
+TEST_F(LoadScene, ADamagedAnimationIsReportedAndLeavesTheEmptyScreen) {
+  Scene sc;
+  sc.type("walk").key(K_ENTER);
+  begin(sc);
+  cmd_load_animation();
+  ASSERT_TRUE(anim_open);
+
+  Scene bad;
+  bad.key(K_ESC).type("bad").key(K_ENTER).pause(300).key(K_ENTER);  // the second Enter answers the alert
+  go_on(bad);
+  cmd_load_animation();
+  EXPECT_FALSE(anim_open);
+  EXPECT_EQ(current_name[0], 0);
+  EXPECT_EQ(fli_header.speed, 0) << "not the damaged file's header";
+  EXPECT_EQ(speed_slider_max, 0);
+  EXPECT_EQ(frame_slider_max, 0);
+  EXPECT_TRUE(screen_all(0));
+  // The reader's two-line alert was on the screen: its Continue button
+  // stands at (130, 106) whatever the width of its lines.
+  bool alert = false;
+  for (const HL_CAPTURE& c : hl_captures()) alert |= screen_text(c, 136, 110, 8, colour(UI_BLACK)) == "CONTINUE";
+  EXPECT_TRUE(alert);
+}
+
+TEST_F(LoadScene, NothingChosenLeavesTheOpenAnimationAsItWas) {
+  Scene sc;
+  sc.type("walk").key(K_ENTER);
+  begin(sc);
+  cmd_load_animation();
+  ASSERT_TRUE(anim_open);
+  next_frame(&display_form, 1);
+  ASSERT_TRUE(screen_all(50));
+
+  Scene cancel;
+  cancel.click(CANCEL);
+  go_on(cancel);
+  // The machine starts again in mode 13h; the frame and palette are put
+  // back as the player had them.
+  std::memset(mach_video_memory(), 50, 64000);
+  jset_colors(0, 256, palette.data());
+  cmd_load_animation();
+  EXPECT_TRUE(anim_open);
+  EXPECT_EQ(frame_number, 2);
+  EXPECT_EQ(std::string(current_name), tree.dos() + "\\WALK.FLI");
+  EXPECT_TRUE(screen_all(50));
+}
+
+TEST_F(LoadScene, APictureIsShownAndADamagedOneIsReported) {
+  std::vector<uint8_t> pixels(64000);
+  for (int i = 0; i < 64000; i++) pixels[size_t(i)] = uint8_t(i % 200);
+  ASSERT_TRUE(gif_write((tree.root / "PIC.GIF").c_str(), pixels.data(), palette.data()));
+  write_text(tree.root / "BROKEN.GIF", "GIF89a not really");
+  Scene sc;
+  sc.type("pic").key(K_ENTER);
+  begin(sc);
+  cmd_load_picture();
+  EXPECT_TRUE(picture_loaded);
+  EXPECT_FALSE(anim_open);
+  EXPECT_EQ(std::string(current_name), tree.dos() + "\\PIC.GIF");
+  EXPECT_EQ(0, std::memcmp(mach_video_memory(), pixels.data(), 64000));
+
+  Scene bad;
+  bad.key(K_ESC).type("broken").key(K_ENTER).pause(300).key(K_ENTER).pause(300).key(K_ENTER);
+  go_on(bad);
+  cmd_load_picture();
+  EXPECT_FALSE(picture_loaded);
+  EXPECT_EQ(current_name[0], 0);
+}
+
+TEST_F(LoadScene, AScriptRunsAndThePlayerComesBackWithItsFixedColours) {
+  write_text(tree.root / "SHOW.TXT", "WALK.FLI -L 1\n");
+  Scene sc;
+  // "*.*" is the wildcard: the script is picked from the whole folder.
+  sc.key(K_ESC).type("show.txt").key(K_ENTER);
+  begin(sc);
+  cmd_load_script();
+  EXPECT_EQ(exit_to_dos, 0);
+  EXPECT_FALSE(anim_open);
+  EXPECT_EQ(current_name[0], 0);
+  EXPECT_TRUE(screen_all(0));
+  EXPECT_EQ(0, std::memcmp(mach_dac(), fixed_colours_low, sizeof fixed_colours_low));
+  EXPECT_EQ(0, std::memcmp(mach_dac() + 248 * 3, fixed_colours_high, sizeof fixed_colours_high));
+  // The animation was played on the way.
+  bool played = false;
+  for (const HL_CAPTURE& c : hl_captures()) played |= pixel_of(c, 5, 5) == 60;
+  EXPECT_TRUE(played);
+}
+
+// The whole program: F then S opens the requester for a script; one that
+// says EXITTODOS ends the program, one that does not brings the player
+// back, which then quits on "q" and "y".
+TEST(LoadScript, ExitToDosEndsTheProgramAndOtherwiseThePlayerGoesOn) {
+  ScratchTree tree;
+  write_text(tree.root / "BYE.TXT", "EXITTODOS\n");
+  write_text(tree.root / "STAY.TXT", "EXITTOPLAYER\n");
+  for (const char* name : {"bye.txt", "stay.txt"}) {
+    Scene sc;
+    sc.key(0x2166).key(0x1F73).pause(300);  // f, s
+    sc.key(K_ESC).type(name).key(K_ENTER).pause(2000);
+    const uint64_t after = sc.t;
+    sc.key(0x1071).pause(300).key(0x1579);  // q, y
+    HL_RESULT r;
+    ASSERT_TRUE(hl_run(reelvu_main, {"reelvu"}, sc.s, tree.root.c_str(), &r));
+    EXPECT_EQ(r.status, 0) << name;
+    if (std::string(name) == "bye.txt") {
+      EXPECT_LT(r.final_frame.us, after * 1000) << "EXITTODOS ends the program";
+    } else {
+      EXPECT_GT(r.final_frame.us, after * 1000) << "the player came back and quit on q, y";
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+// reelvu in a real window under Xvfb: an X server on a free display for
+// each case, the program's window found, and its pixels read back with xwd.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool have(const char* tool) {
+  std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+int sh(const std::string& cmd) { return std::system(cmd.c_str()); }
+
+// Polls until the file exists with some content, or the time is up.
+bool wait_for_file(const fs::path& p, int seconds) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    std::error_code ec;
+    if (fs::exists(p, ec) && fs::file_size(p, ec) > 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// A ZPixmap XWD dump, as xwd writes it.
+struct XWD_IMAGE {
+  int width = 0, height = 0;
+  std::vector<uint32_t> rgb;  // 0xRRGGBB
+};
+
+uint32_t be32(const std::string& d, size_t at) {
+  return (uint32_t(uint8_t(d[at])) << 24) | (uint32_t(uint8_t(d[at + 1])) << 16) |
+         (uint32_t(uint8_t(d[at + 2])) << 8) | uint8_t(d[at + 3]);
+}
+
+int shift_of(uint32_t mask) {
+  int s = 0;
+  while (mask && !(mask & 1)) {
+    mask >>= 1;
+    ++s;
+  }
+  return s;
+}
+
+bool read_xwd(const std::string& d, XWD_IMAGE* img) {
+  if (d.size() < 100) return false;
+  uint32_t header = be32(d, 0), format = be32(d, 8);
+  uint32_t w = be32(d, 16), h = be32(d, 20), byte_order = be32(d, 28);
+  uint32_t bpp = be32(d, 44), bpl = be32(d, 48);
+  uint32_t rm = be32(d, 56), gm = be32(d, 60), bm = be32(d, 64), ncolors = be32(d, 76);
+  if (format != 2 || (bpp != 32 && bpp != 24) || w > 8192 || h > 8192) return false;
+  size_t data = size_t(header) + size_t(ncolors) * 12;
+  if (d.size() < data + size_t(bpl) * h) return false;
+  img->width = int(w);
+  img->height = int(h);
+  img->rgb.resize(size_t(w) * h);
+  int bytes = int(bpp / 8);
+  for (uint32_t y = 0; y < h; ++y) {
+    for (uint32_t x = 0; x < w; ++x) {
+      const uint8_t* p = reinterpret_cast<const uint8_t*>(d.data()) + data + size_t(y) * bpl + size_t(x) * bytes;
+      uint32_t v = 0;
+      for (int i = 0; i < bytes; ++i) v |= uint32_t(p[i]) << (byte_order == 0 ? 8 * i : 8 * (bytes - 1 - i));
+      uint32_t r = (v & rm) >> shift_of(rm), g = (v & gm) >> shift_of(gm), b = (v & bm) >> shift_of(bm);
+      img->rgb[size_t(y) * w + x] = (r << 16) | (g << 8) | b;
+    }
+  }
+  return true;
+}
+
+int channel_diff(uint32_t a, uint32_t b) {
+  int worst = 0;
+  for (int s = 0; s < 24; s += 8) worst = std::max(worst, std::abs(int((a >> s) & 255) - int((b >> s) & 255)));
+  return worst;
+}
+
+class Window : public ::testing::Test {
+ protected:
+  fs::path dir;
+  std::string display;
+
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xdotool", "xwd"})
+      if (!have(tool)) GTEST_SKIP() << tool << " is not installed";
+    dir = fs::path(::testing::TempDir()) / ("reelvu-window-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    fs::create_directories(dir);
+    // A display number of this test's own: picked at random among those
+    // with no server (other test runs start servers at the same time, and
+    // the first free number is what they would all pick), then checked to
+    // be this server's before use.
+    std::random_device seed;
+    for (int attempt = 0; attempt < 10 && display.empty(); ++attempt) {
+      int n = 200 + int(seed() % 5000);
+      if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
+          fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+        continue;
+      sh("Xvfb :" + std::to_string(n) + " -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & echo $! >'" +
+         (dir / "xvfb.pid").string() + "'");
+      std::string pid = "$(cat '" + (dir / "xvfb.pid").string() + "')";
+      for (int i = 0; i < 100 && display.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (sh("kill -0 " + pid + " 2>/dev/null") != 0) break;  // lost the number to another server
+        if (sh("DISPLAY=:" + std::to_string(n) + " xdotool getdisplaygeometry >/dev/null 2>&1") == 0)
+          display = ":" + std::to_string(n);
+      }
+      if (display.empty()) sh("kill " + pid + " 2>/dev/null");
+    }
+    ASSERT_FALSE(display.empty()) << "no display of this test's own";
+  }
+
+  void TearDown() override {
+    if (fs::exists(dir / "reelvu.pid")) sh("kill $(cat '" + (dir / "reelvu.pid").string() + "') 2>/dev/null");
+    if (fs::exists(dir / "xvfb.pid")) sh("kill $(cat '" + (dir / "xvfb.pid").string() + "') 2>/dev/null");
+    std::error_code ec;
+    if (!HasFailure()) fs::remove_all(dir, ec);
+  }
+
+  std::string env() const { return "DISPLAY=" + display + " "; }
+
+  // The id of reelvu's window, once it is mapped.
+  std::string window_id() {
+    for (int i = 0; i < 100; ++i) {
+      sh(env() + "xdotool search --onlyvisible --name reelvu >'" + (dir / "wid").string() + "' 2>/dev/null");
+      std::string id = slurp(dir / "wid");
+      if (!id.empty()) return id.substr(0, id.find('\n'));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return "";
+  }
+
+  bool shoot(const std::string& wid, XWD_IMAGE* img) {
+    fs::path f = dir / "shot.xwd";
+    if (sh(env() + "xwd -silent -id " + wid + " -out '" + f.string() + "'") != 0) return false;
+    return read_xwd(slurp(f), img);
+  }
+};
+
+}  // namespace
+
+namespace {
+
+// The pixels of a 320 x 200 picture (index bytes seen through a 6-bit DAC)
+// that differ from the window by more than `tolerance` in some channel,
+// counted over rows y0 to y1 - 1 where the picture is of one colour around
+// the pixel (the window's scaling blends edges). `compared` gets the number
+// of pixels looked at.
+inline int window_mismatches(const XWD_IMAGE& shot, const uint8_t* pixels, const uint8_t* dac, int y0,
+                             int y1, int* compared, int tolerance = 8) {
+  auto level = [](uint8_t v) { return uint32_t((v << 2) | (v >> 4)); };
+  int wrong = 0;
+  *compared = 0;
+  for (int y = std::max(1, y0); y < std::min(199, y1); ++y) {
+    for (int x = 1; x < 319; ++x) {
+      uint8_t v = pixels[y * 320 + x];
+      bool flat = true;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) flat = flat && pixels[(y + dy) * 320 + x + dx] == v;
+      if (!flat) continue;
+      int wx = int((x + 0.5) * shot.width / 320), wy = int((y + 0.5) * shot.height / 200);
+      ++*compared;
+      const uint8_t* c = dac + 3 * v;
+      uint32_t want = (level(c[0]) << 16) | (level(c[1]) << 8) | level(c[2]);
+      if (channel_diff(shot.rgb[size_t(wy) * shot.width + wx], want) > tolerance) ++wrong;
+    }
+  }
+  return wrong;
+}
+
+}  // namespace
