@@ -112,11 +112,23 @@ int newcolor(int color, MAP* curmap, int add_mode) {
   return closestc(c, table.ct, 256);
 }
 
+namespace {
+
+// Whether the nearest of the first count colours of map lies within the
+// threshold of rgb: the scan stops at the first colour that does, which
+// decides as the nearest one would.
+bool near_one_of(const uint8_t* rgb, const uint8_t* map, int count, int threshold) {
+  for (int i = 0; i < count; i++, map += 3)
+    if (color_dif(rgb, map) <= threshold) return true;
+  return false;
+}
+
+}  // namespace
+
 int find_newc(int maxnew, uint8_t* destmap, int threshold) {
   int count = 0;
   while (count < maxnew && --src_left >= 0) {
-    if (taken == 0 ||
-        color_dif(src_next, destmap + 3 * closestc(src_next, destmap, taken)) > threshold) {
+    if (taken == 0 || !near_one_of(src_next, destmap, taken, threshold)) {
       copy_bytes(src_next, destmap + 3 * taken, 3);
       taken++;
       count++;

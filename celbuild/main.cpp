@@ -1,10 +1,8 @@
 // The converter's program entry. "--help" and "--version", as the first
 // argument and as these exact words, are answered here before anything
 // else is looked at; every other command line is the converter's own.
-#include <cstdio>
-#include <cstring>
-
 #include "celbuild/celbuild.h"
+#include "lib/program_info.h"
 
 namespace {
 
@@ -37,13 +35,7 @@ const char help_text[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(help_text, stdout);
-    return std::fflush(stdout) == 0 ? 0 : 255;
-  }
-  if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::fputs("celbuild " FB_VERSION "\n", stdout);
-    return std::fflush(stdout) == 0 ? 0 : 255;
-  }
+  int status = answer_help_or_version(argc, argv, help_text, "celbuild " FB_VERSION "\n", 255);
+  if (status >= 0) return status;
   return celbuild_main(argc, argv);
 }

@@ -136,6 +136,7 @@ inline void run_fill_words(uint8_t* dest, uint8_t lo, uint8_t hi, size_t words) 
 // mispredicted jumps for it.
 inline void run_put(uint8_t* dest, const uint8_t* source, size_t n, bool run) {
   using namespace runs;
+  if (n == 0) return;  // nothing at source to read
   const uint64_t keep = 0 - uint64_t(run);  // all ones for a run
   const uint64_t value = source[0] * 0x0101010101010101ull;
   auto pick8 = [&](const uint8_t* s) {
@@ -199,7 +200,7 @@ inline void run_put(uint8_t* dest, const uint8_t* source, size_t n, bool run) {
     b = uint16_t((b & ~keep) | (value & keep));
     put2(dest, a);
     put2(dest + n - 2, b);
-  } else if (n) {
+  } else {
     *dest = *source;
   }
 }

@@ -632,6 +632,9 @@ bool dosfs_remove(const char* dosname) {
 }
 
 bool dosfs_same_file(const char* a, const char* b) {
+  // A memory file is only ever itself; it has no inode to compare.
+  MEM_REF ma = memory_find(a), mb = memory_find(b);
+  if (ma || mb) return ma == mb && !ma->dir;
   std::string pa, pb;
   if (!dosfs_resolve(a, &pa) || !dosfs_resolve(b, &pb)) return false;
   struct stat sa, sb;

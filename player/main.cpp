@@ -2,9 +2,7 @@
 // argument and as these exact words, are answered here before anything
 // else is looked at, so no window opens for them; every other command line
 // is the player's own.
-#include <cstdio>
-#include <cstring>
-
+#include "lib/program_info.h"
 #include "player/core/player.h"
 
 namespace {
@@ -35,13 +33,7 @@ const char help_text[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(help_text, stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
-  }
-  if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::fputs("reelvu " FB_VERSION "\n", stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
-  }
+  int status = answer_help_or_version(argc, argv, help_text, "reelvu " FB_VERSION "\n", 1);
+  if (status >= 0) return status;
   return reelvu_main(argc, argv);
 }

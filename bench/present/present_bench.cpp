@@ -1,11 +1,14 @@
-// One present of 320 x 200 through the DAC into the window's 32-bit pixels,
-// beside a plain copy of the same bytes in the same run.
+// One present: 320 x 200 index bytes through the DAC's table and scaled on
+// the processor into a window of the given size (whole columns, rows copied
+// whole, blended only where two rows meet), beside plain copies of the same
+// bytes in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
 #include "platform/common/core.h"
+#include "platform/common/scale.h"
 
 namespace {
 
@@ -22,19 +25,44 @@ struct PICTURE {
   }
 };
 
-void BM_PresentThroughDac(benchmark::State& state) {
+// The whole picture into a window of range(0) x range(1) (a changed DAC,
+// a resize: every row). Items are window pixels.
+void BM_PresentWholePicture(benchmark::State& state) {
   PICTURE pic;
-  std::vector<uint32_t> out(64000);
+  int w = int(state.range(0)), h = int(state.range(1));
+  fbm::SCALER s;
+  fbm::scaler_layout(&s, w, h);
+  std::vector<uint32_t> out(size_t(w) * h);
+  uint32_t table[256];
   for (auto _ : state) {
-    fbm::convert_frame(pic.pixels.data(), pic.levels.data(), out.data(), 320);
+    fbm::dac_table_argb(pic.levels.data(), table);
+    fbm::scaler_draw_rows(&s, pic.pixels.data(), table, out.data(), size_t(w), 0, h);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
-  // Bytes are the index bytes read; items are pixels, comparable across all three.
-  state.SetBytesProcessed(int64_t(state.iterations()) * 64000);
-  state.SetItemsProcessed(int64_t(state.iterations()) * 64000);
+  state.SetBytesProcessed(int64_t(state.iterations()) * w * h * 4);
+  state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
 }
-BENCHMARK(BM_PresentThroughDac);
+BENCHMARK(BM_PresentWholePicture)->Args({960, 720})->Args({640, 480})->Args({1440, 1080})->Args({1000, 750});
+
+// Ten changed source rows (a cursor, a slider): only their window rows.
+void BM_PresentTenChangedRows(benchmark::State& state) {
+  PICTURE pic;
+  fbm::SCALER s;
+  fbm::scaler_layout(&s, 960, 720);
+  std::vector<uint32_t> out(960 * 720);
+  uint32_t table[256];
+  fbm::dac_table_argb(pic.levels.data(), table);
+  int y0, y1;
+  fbm::scaler_rows_of(&s, 95, 105, &y0, &y1);
+  for (auto _ : state) {
+    fbm::scaler_draw_rows(&s, pic.pixels.data(), table, out.data(), 960, y0, y1);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * 960 * (y1 - y0));
+}
+BENCHMARK(BM_PresentTenChangedRows);
 
 // The same 64000 index bytes, copied.
 void BM_MemcpyOfTheIndexBytes(benchmark::State& state) {
@@ -50,16 +78,16 @@ void BM_MemcpyOfTheIndexBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyOfTheIndexBytes);
 
-// The bytes the window receives: 256000 of them, copied.
+// The bytes a 960 x 720 window receives, copied.
 void BM_MemcpyOfTheWindowPixels(benchmark::State& state) {
-  std::vector<uint32_t> in(64000, 0xFF123456u), out(64000);
+  std::vector<uint32_t> in(960 * 720, 0xFF123456u), out(960 * 720);
   for (auto _ : state) {
-    std::memcpy(out.data(), in.data(), 64000 * 4);
+    std::memcpy(out.data(), in.data(), in.size() * 4);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * 64000 * 4);
-  state.SetItemsProcessed(int64_t(state.iterations()) * 64000);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.size()) * 4);
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(in.size()));
 }
 BENCHMARK(BM_MemcpyOfTheWindowPixels);
 

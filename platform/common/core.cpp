@@ -185,28 +185,4 @@ void mouse_motion_to(MOUSE_SHADOW* s, int px, int py, int16_t* dx, int16_t* dy) 
   s->acc_y = ty;
 }
 
-// ---- Frames ----
-
-void convert_frame(const uint8_t* pixels, const uint8_t* levels, uint32_t* out, size_t pitch) {
-  uint32_t lut[256];
-  for (int i = 0; i < 256; ++i) {
-    lut[i] = 0xFF000000u | (uint32_t(dac_to_8bit(levels[i * 3])) << 16) |
-             (uint32_t(dac_to_8bit(levels[i * 3 + 1])) << 8) | dac_to_8bit(levels[i * 3 + 2]);
-  }
-  for (int y = 0; y < 200; ++y) {
-    const uint8_t* src = pixels + y * 320;
-    uint32_t* dst = out + size_t(y) * pitch;
-    for (int x = 0; x < 320; x += 8) {
-      dst[x] = lut[src[x]];
-      dst[x + 1] = lut[src[x + 1]];
-      dst[x + 2] = lut[src[x + 2]];
-      dst[x + 3] = lut[src[x + 3]];
-      dst[x + 4] = lut[src[x + 4]];
-      dst[x + 5] = lut[src[x + 5]];
-      dst[x + 6] = lut[src[x + 6]];
-      dst[x + 7] = lut[src[x + 7]];
-    }
-  }
-}
-
 }  // namespace fbm

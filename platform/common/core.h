@@ -71,9 +71,6 @@ inline uint8_t dac_to_8bit(uint8_t v) {
   v &= 63;
   return uint8_t((v << 2) | (v >> 4));
 }
-// Video memory seen through the DAC, as 0xFFRRGGBB pixels (320 x 200, row 0
-// first, `pitch` pixels per row).
-void convert_frame(const uint8_t* pixels, const uint8_t* levels, uint32_t* out, size_t pitch);
 
 // ---- Keyboard ----
 // Shift flags as INT 16h 02h reports them.

@@ -4,8 +4,11 @@
 // from the headless machine lives here; machine.h itself is the common
 // front (platform/common/machine.cpp).
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <errno.h>
+#include <poll.h>
 #include <signal.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -16,6 +19,7 @@
 
 #include "platform/common/backend.h"
 #include "platform/common/core.h"
+#include "platform/common/scale.h"
 #include "platform/sdl/keys.h"
 
 namespace {
@@ -30,10 +34,13 @@ struct STATE {
   // Window.
   bool video_up = false;
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* frame = nullptr;   // 320 x 200, nearest
-  SDL_Texture* scaled = nullptr;  // whole-number prescale, linear to the window
-  int scale = 0;
+  int x11_fd = -1;                 // the X connection, when the window is on X11
+  SDL_Surface* surface = nullptr;  // the window's own pixels
+  SDL_Surface* shadow = nullptr;   // 32-bit picture, for windows of other formats
+  fbm::SCALER scaler;
+  uint32_t table[256];             // DAC entry -> window pixel
+  uint32_t table_format = 0;       // the pixel format the table was made for
+  bool full_redraw = true;         // bars and all rows at the next present
   SDL_Rect dest{0, 0, 0, 0};
   int out_w = 1, out_h = 1, win_w = 1, win_h = 1;
   bool visible = true;
@@ -83,15 +90,29 @@ uint64_t now_us() {
 }
 
 // ---- The picture ----
+//
+// Presented on the processor straight into the window's surface: index
+// bytes through a 256-entry table of the window's pixels, scaled to the
+// letterboxed 4:3 picture (platform/common/scale), and only the window rows
+// that show a changed source row sent to the display. The bars around the
+// picture are painted once per layout, not on every present.
 
+// Whether the window's pixels can be written as 32-bit words of 8-bit
+// channels (any order); otherwise frames go through a shadow surface.
+bool direct_format(const SDL_PixelFormat* f) {
+  return f->BytesPerPixel == 4 && f->Rloss == 0 && f->Gloss == 0 && f->Bloss == 0;
+}
+
+// Takes the window's surface as it is now and lays the picture out in it.
 void layout() {
-  if (!S.renderer) return;
-  SDL_GetRendererOutputSize(S.renderer, &S.out_w, &S.out_h);
+  if (!S.window) return;
+  S.surface = SDL_GetWindowSurface(S.window);
   SDL_GetWindowSize(S.window, &S.win_w, &S.win_h);
-  if (S.out_w < 1) S.out_w = 1;
-  if (S.out_h < 1) S.out_h = 1;
   if (S.win_w < 1) S.win_w = 1;
   if (S.win_h < 1) S.win_h = 1;
+  if (!S.surface) return;
+  S.out_w = S.surface->w > 0 ? S.surface->w : 1;
+  S.out_h = S.surface->h > 0 ? S.surface->h : 1;
   // 320 x 200 shown at 4:3, letterboxed.
   int w = S.out_w, h = S.out_h;
   if (int64_t(w) * 3 > int64_t(h) * 4)
@@ -101,57 +122,113 @@ void layout() {
   if (w < 1) w = 1;
   if (h < 1) h = 1;
   S.dest = SDL_Rect{(S.out_w - w) / 2, (S.out_h - h) / 2, w, h};
-  int k = (h + 199) / 200;
-  if (k < 1) k = 1;
-  if (k > 8) k = 8;
-  if (k != S.scale && SDL_RenderTargetSupported(S.renderer)) {
-    if (S.scaled) SDL_DestroyTexture(S.scaled);
-    S.scaled = SDL_CreateTexture(S.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                 320 * k, 200 * k);
-    if (S.scaled) SDL_SetTextureScaleMode(S.scaled, SDL_ScaleModeLinear);
-    S.scale = k;
+  fbm::scaler_layout(&S.scaler, w, h);
+  if (S.shadow) SDL_FreeSurface(S.shadow);
+  S.shadow = nullptr;
+  if (!direct_format(S.surface->format))
+    S.shadow = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_XRGB8888);
+  S.table_format = 0;
+  S.full_redraw = true;
+}
+
+// The window's pixel for each DAC entry.
+void make_table(const SDL_PixelFormat* f) {
+  for (int i = 0; i < 256; ++i) {
+    const uint8_t* v = &fbm::dac[i * 3];
+    S.table[i] = SDL_MapRGB(f, fbm::dac_to_8bit(v[0]), fbm::dac_to_8bit(v[1]), fbm::dac_to_8bit(v[2]));
   }
 }
 
-void render() {
-  if (!S.renderer) return;
-  SDL_SetRenderTarget(S.renderer, nullptr);
-  SDL_SetRenderDrawColor(S.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(S.renderer);
-  if (S.scaled && SDL_SetRenderTarget(S.renderer, S.scaled) == 0) {
-    SDL_RenderCopy(S.renderer, S.frame, nullptr, nullptr);
-    SDL_SetRenderTarget(S.renderer, nullptr);
-    SDL_RenderCopy(S.renderer, S.scaled, nullptr, &S.dest);
-  } else {
-    SDL_SetRenderTarget(S.renderer, nullptr);
-    SDL_RenderCopy(S.renderer, S.frame, nullptr, &S.dest);
+// Draws window rows [y0, y1) of the picture and notes them for the display.
+void draw_rows(int y0, int y1, SDL_Rect* rects, int* n) {
+  if (y0 >= y1) return;
+  SDL_Surface* target = S.shadow ? S.shadow : S.surface;
+  uint32_t* base = static_cast<uint32_t*>(target->pixels);
+  size_t pitch = size_t(target->pitch) / 4;
+  if (!S.shadow) base += size_t(S.dest.y) * pitch + size_t(S.dest.x);
+  fbm::scaler_draw_rows(&S.scaler, fbm::video_memory, S.table, base, pitch, y0, y1);
+  SDL_Rect r{S.dest.x, S.dest.y + y0, S.dest.w, y1 - y0};
+  if (S.shadow) {
+    SDL_Rect from{0, y0, S.dest.w, y1 - y0};
+    SDL_Rect to = r;
+    SDL_BlitSurface(S.shadow, &from, S.surface, &to);
   }
-  SDL_RenderPresent(S.renderer);
+  // Runs that touch or overlap the one before are sent as one.
+  if (*n > 0 && rects[*n - 1].y + rects[*n - 1].h >= r.y) {
+    SDL_Rect& last = rects[*n - 1];
+    int bottom = r.y + r.h > last.y + last.h ? r.y + r.h : last.y + last.h;
+    last.h = bottom - last.y;
+  } else {
+    rects[(*n)++] = r;
+  }
 }
 
 void present_now() {
   S.present_pending = false;
   S.last_present = now_us();
-  if (!S.window || !S.frame) return;
-  void* pixels;
-  int pitch;
-  if (SDL_LockTexture(S.frame, nullptr, &pixels, &pitch) == 0) {
-    fbm::convert_frame(fbm::video_memory, fbm::dac, static_cast<uint32_t*>(pixels), size_t(pitch) / 4);
-    SDL_UnlockTexture(S.frame);
+  if (!S.window) return;
+  if (!S.visible) {
+    S.full_redraw = true;  // shown again in full when the window comes back
+    return;
   }
+  // A resize or a change of full screen gives the window a new surface.
+  SDL_Surface* now = SDL_GetWindowSurface(S.window);
+  if (!now) return;
+  if (now != S.surface || now->w != S.out_w || now->h != S.out_h) layout();
+  bool locked = SDL_MUSTLOCK(S.surface);
+  if (locked && SDL_LockSurface(S.surface) != 0) return;
+  const SDL_PixelFormat* f = S.shadow ? S.shadow->format : S.surface->format;
+  bool all = S.full_redraw || !fbm::frame_valid() || fbm::dac_changed || S.table_format != f->format;
+  if (fbm::dac_changed || S.table_format != f->format) {
+    make_table(f);
+    S.table_format = f->format;
+  }
+  static SDL_Rect rects[200];
+  int n = 0;
+  if (all) {
+    if (S.full_redraw) SDL_FillRect(S.surface, nullptr, SDL_MapRGB(S.surface->format, 0, 0, 0));
+    draw_rows(0, S.scaler.height, rects, &n);
+  } else {
+    // The source rows that differ from the frame shown last, in runs.
+    const uint8_t* shown = fbm::frame_last_shown();
+    int r = 0;
+    while (r < 200) {
+      if (std::memcmp(shown + r * 320, fbm::video_memory + r * 320, 320) == 0) {
+        ++r;
+        continue;
+      }
+      int end = r + 1;
+      while (end < 200 && std::memcmp(shown + end * 320, fbm::video_memory + end * 320, 320) != 0) ++end;
+      int y0, y1;
+      fbm::scaler_rows_of(&S.scaler, r, end, &y0, &y1);
+      draw_rows(y0, y1, rects, &n);
+      r = end;
+    }
+  }
+  if (locked) SDL_UnlockSurface(S.surface);
   fbm::frame_shown();
-  if (S.visible) render();
+  if (S.full_redraw) {
+    SDL_UpdateWindowSurface(S.window);
+    S.full_redraw = false;
+  } else if (n > 0) {
+    SDL_UpdateWindowSurfaceRects(S.window, rects, n);
+  }
+}
+
+// The window's size or state changed: lay out again and show it all.
+void redraw_all() {
+  if (!S.window) return;
+  layout();
+  if (S.visible) present_now();
 }
 
 void close_window() {
-  if (S.scaled) SDL_DestroyTexture(S.scaled);
-  if (S.frame) SDL_DestroyTexture(S.frame);
-  if (S.renderer) SDL_DestroyRenderer(S.renderer);
+  if (S.shadow) SDL_FreeSurface(S.shadow);
   if (S.window) SDL_DestroyWindow(S.window);
-  S.scaled = S.frame = nullptr;
-  S.renderer = nullptr;
+  S.shadow = nullptr;
+  S.surface = nullptr;
   S.window = nullptr;
-  S.scale = 0;
+  S.x11_fd = -1;
   if (S.video_up) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   S.video_up = false;
 }
@@ -201,6 +278,10 @@ bool open_window(char* why, size_t why_size) {
     close_window();
     return false;
   }
+  // On X11 the window's surface is the window system's own image (shared
+  // memory), not a texture of a renderer: on a machine without a graphics
+  // card a renderer is a software rasteriser with threads of its own.
+  if (driver && std::strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // The largest whole multiple of 320 x 240 (up to 3) that fits the desktop.
   int w = 960, h = 720;
   SDL_Rect usable;
@@ -212,19 +293,19 @@ bool open_window(char* why, size_t why_size) {
   }
   S.window = SDL_CreateWindow(window_title(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                               SDL_WINDOW_RESIZABLE);
-  if (S.window) {
-    S.renderer = SDL_CreateRenderer(S.window, -1, 0);
-    if (!S.renderer) S.renderer = SDL_CreateRenderer(S.window, -1, SDL_RENDERER_SOFTWARE);
-  }
-  if (S.renderer)
-    S.frame = SDL_CreateTexture(S.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 200);
-  if (!S.frame) {
+  if (S.window) S.surface = SDL_GetWindowSurface(S.window);
+  if (!S.surface) {
     std::snprintf(why, why_size, "%s", SDL_GetError());
     close_window();
     return false;
   }
-  SDL_SetTextureScaleMode(S.frame, SDL_ScaleModeNearest);
   SDL_StopTextInput();
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(S.window, &info) && info.subsystem == SDL_SYSWM_X11)
+    S.x11_fd = ConnectionNumber(info.info.x11.display);
+#endif
   S.visible = true;
   S.fullscreen = false;
   S.cursor_hidden = false;
@@ -235,7 +316,7 @@ bool open_window(char* why, size_t why_size) {
 // ---- Events ----
 
 void move_pointer(int wx, int wy) {
-  // Window coordinates to the renderer's pixels, then to the picture.
+  // Window coordinates to the surface's pixels, then to the picture.
   int64_t ox = int64_t(wx) * S.out_w / S.win_w, oy = int64_t(wy) * S.out_h / S.win_h;
   bool inside = ox >= S.dest.x && ox < S.dest.x + S.dest.w && oy >= S.dest.y && oy < S.dest.y + S.dest.h;
   int64_t x = (ox - S.dest.x) * 320 / S.dest.w, y = (oy - S.dest.y) * 200 / S.dest.h;
@@ -266,15 +347,21 @@ void handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT_MINIMIZED:
           S.visible = false;
           break;
+        case SDL_WINDOWEVENT_EXPOSED:
+          // The surface still holds the picture: only the display needs it again.
+          S.visible = true;
+          if (S.surface && !S.full_redraw)
+            SDL_UpdateWindowSurface(S.window);
+          else
+            redraw_all();
+          break;
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
-        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESIZED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           S.visible = true;
-          layout();
-          render();
+          redraw_all();
           break;
         case SDL_WINDOWEVENT_LEAVE:
           if (S.cursor_hidden) SDL_ShowCursor(SDL_ENABLE);
@@ -292,8 +379,7 @@ void handle(const SDL_Event& e) {
         if (!e.key.repeat && S.window) {
           S.fullscreen = !S.fullscreen;
           SDL_SetWindowFullscreen(S.window, S.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-          layout();
-          render();
+          redraw_all();
         }
         break;
       }
@@ -363,6 +449,26 @@ void backend_wait(uint64_t deadline) {
     until = S.last_present + PERIOD_US;
   if (until <= now) return;
   if (signals_seen > 0) return;
+  if (S.video_up && S.x11_fd >= 0) {
+    // On X11 the wait is on the connection itself, to the microsecond. (SDL's
+    // own wait wakes itself with messages to the window through a second
+    // connection, and one that reaches the window as it is destroyed ends
+    // the program in the X library.) Events the library has already read
+    // (a present reads the connection too) are taken first: the connection
+    // does not show them any more.
+    SDL_Event e;
+    bool any = false;
+    while (SDL_PollEvent(&e)) {
+      handle(e);
+      any = true;
+    }
+    if (any) return;
+    struct pollfd p{S.x11_fd, POLLIN, 0};
+    uint64_t us = until - now;
+    struct timespec ts{time_t(us / 1000000), long(us % 1000000) * 1000};
+    if (ppoll(&p, 1, &ts, nullptr) > 0) pump(true);
+    return;
+  }
   // SDL waits in whole milliseconds: the whole ones with SDL, listening for
   // events, the rest (a retrace lasts only 1.56 ms) by sleeping.
   uint64_t ms = (until - now) / 1000;

@@ -64,7 +64,12 @@ int load_animation(const char* name) {
     lib_alerts.cant_find(name);
     return 0;
   }
-  if (!open_animation(name, &display_form, 1, 0)) return 0;
+  if (!open_animation(name, &display_form, 1, 0)) {
+    // The header read from a file that is no animation is not the open
+    // animation's: the speed shown and kept is the empty screen's again.
+    clear_player();
+    return 0;
+  }
   speed_slider_max = 120;
   anim_open = 1;
   keep_name(name);

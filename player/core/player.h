@@ -36,10 +36,13 @@ struct RUN_STATE {
 };
 extern RUN_STATE run_state;
 void run_state_reset();
-// Every module of the player back to its start, in one step: run state,
-// playback, input and clock, the panel's sliders, cursor, interface
-// colours, dialogs, menus, sliders and alerts; the screen form on video
-// memory with the start-up palette (tests run many scenes in one process).
+// The input and the interface back to their start: input and clock,
+// cursor, interface colours, dialogs, menus, sliders, alerts, save-under
+// memory; the screen form on video memory with the start-up palette.
+void interface_reset_state();
+// Every module of the player back to its start, in one step: the above,
+// and the run state, playback and the panel's sliders (tests run many
+// scenes in one process).
 void player_reset_state();
 
 extern char (&current_name)[CURRENT_NAME_SIZE];

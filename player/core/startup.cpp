@@ -89,11 +89,8 @@ uint8_t& saved_video_mode = run_state.saved_video_mode;
 
 void run_state_reset() { run_state = RUN_STATE{}; }
 
-void player_reset_state() {
-  run_state_reset();
-  playback_reset_state();
+void interface_reset_state() {
   input_reset_state();
-  panel_reset_state();
   cursor_reset_state();
   draw_reset_state();
   gadget_reset_state();
@@ -104,9 +101,16 @@ void player_reset_state() {
   field_reset_state();
   alert_refuse_memory = 0;
   save_under_alloc = std::malloc;
-  player_loop_wait_hook = nullptr;
   display_form.p = mach_video_memory();
   display_form.cmap = startup_palette;
+}
+
+void player_reset_state() {
+  run_state_reset();
+  playback_reset_state();
+  panel_reset_state();
+  interface_reset_state();
+  player_loop_wait_hook = nullptr;
 }
 
 void set_fixed_colours() {

@@ -95,7 +95,9 @@ void play_continuous() {
   hide_cursor();
   picture_pausing = 0;
   for (;;) {
-    next_frame(&display_form, 1);
+    // A frame that cannot be read ends the play: its reader's alert is
+    // shown once, and the last good frame stays on the screen.
+    if (!next_frame(&display_form, 1)) break;
     frame_deadline += uint32_t(int32_t(fli_header.speed));
     if (!wait_frame(frame_deadline)) break;
     if (int32_t(clock_ticks() - frame_deadline) < 0) frame_deadline = clock_ticks();

@@ -69,6 +69,16 @@ void set_value(GADGET* g, int16_t v) {
   draw_knob(g, false);
 }
 
+// A step asked for at the end of the range: the value stays, the flag
+// says so; the change routine runs and the knob is drawn as after a step.
+void step_past(GADGET* g, int* flag) {
+  SLIDER* s = slider_of(g);
+  *flag = 1;
+  draw_knob(g, true);
+  if (s->on_change) s->on_change();
+  draw_knob(g, false);
+}
+
 }  // namespace
 
 int& slider_past_max = slider_state.past_max;
@@ -112,21 +122,15 @@ void draw_slider(GADGET* g) {
 void slider_step_down(GADGET* g) {
   if (!g) return;
   SLIDER* s = slider_of(g);
-  draw_knob(g, true);
-  if (*s->value > s->min) (*s->value)--;
-  else slider_state.past_min = 1;
-  if (s->on_change) s->on_change();
-  draw_knob(g, false);
+  if (*s->value > s->min) set_value(g, int16_t(*s->value - 1));
+  else step_past(g, &slider_state.past_min);
 }
 
 void slider_step_up(GADGET* g) {
   if (!g) return;
   SLIDER* s = slider_of(g);
-  draw_knob(g, true);
-  if (*s->value < s->max) (*s->value)++;
-  else slider_state.past_max = 1;
-  if (s->on_change) s->on_change();
-  draw_knob(g, false);
+  if (*s->value < s->max) set_value(g, int16_t(*s->value + 1));
+  else step_past(g, &slider_state.past_max);
 }
 
 void work_slider(GADGET* g) {

@@ -25,7 +25,7 @@ TEST(StartupPalette, Layout) {
   const uint8_t low_last[3] = {21, 21, 21};
   EXPECT_EQ(0, std::memcmp(p + 14 * 3, low_last, 3));
   for (int i = 16; i <= 30; i++)
-    for (int c = 0; c < 3; c++) EXPECT_EQ(p[3 * i + c], 4 * (i - 15)) << i;
+    for (int c = 0; c < 3; c++) EXPECT_EQ(int(p[3 * i + c]), 4 * (i - 15)) << i;
   const uint8_t black[3] = {0, 0, 0}, white[3] = {63, 63, 63};
   EXPECT_EQ(0, std::memcmp(p + 15 * 3, black, 3));
   EXPECT_EQ(0, std::memcmp(p + 31 * 3, white, 3));
@@ -57,27 +57,27 @@ const uint8_t kFixedHigh[8][3] = {{0, 0, 32},  {32, 0, 0},   {0, 32, 0},   {32, 
 // Entries 0-14 and 248-255 of a colour map are the fixed colours.
 void expect_fixed_colours(const uint8_t* map, const char* where) {
   for (int i = 0; i < 15; i++)
-    for (int c = 0; c < 3; c++) EXPECT_EQ(map[3 * i + c], kFixedLow[i][c]) << where << ", entry " << i;
+    for (int c = 0; c < 3; c++) EXPECT_EQ(int(map[3 * i + c]), int(kFixedLow[i][c])) << where << ", entry " << i;
   for (int i = 0; i < 8; i++)
     for (int c = 0; c < 3; c++)
-      EXPECT_EQ(map[3 * (248 + i) + c], kFixedHigh[i][c]) << where << ", entry " << 248 + i;
+      EXPECT_EQ(int(map[3 * (248 + i) + c]), int(kFixedHigh[i][c])) << where << ", entry " << 248 + i;
 }
 
 TEST(StartupPalette, FixedColoursGreyRampAndColourCube) {
   const uint8_t* p = startup_palette;
   expect_fixed_colours(p, "start-up palette");
-  for (int c = 0; c < 3; c++) EXPECT_EQ(p[3 * 15 + c], 0) << "entry 15 is black";
+  for (int c = 0; c < 3; c++) EXPECT_EQ(int(p[3 * 15 + c]), 0) << "entry 15 is black";
   for (int i = 16; i <= 30; i++)
-    for (int c = 0; c < 3; c++) EXPECT_EQ(p[3 * i + c], 4 * (i - 15)) << "grey ramp, entry " << i;
-  for (int c = 0; c < 3; c++) EXPECT_EQ(p[3 * 31 + c], 63) << "entry 31 is white";
+    for (int c = 0; c < 3; c++) EXPECT_EQ(int(p[3 * i + c]), 4 * (i - 15)) << "grey ramp, entry " << i;
+  for (int c = 0; c < 3; c++) EXPECT_EQ(int(p[3 * 31 + c]), 63) << "entry 31 is white";
   const int levels[6] = {3, 15, 27, 39, 51, 63};
   for (int r = 0; r < 6; r++)
     for (int g = 0; g < 6; g++)
       for (int b = 0; b < 6; b++) {
         const int e = 32 + 36 * r + 6 * g + b;
-        EXPECT_EQ(p[3 * e], levels[r]) << "cube entry " << e;
-        EXPECT_EQ(p[3 * e + 1], levels[g]) << "cube entry " << e;
-        EXPECT_EQ(p[3 * e + 2], levels[b]) << "cube entry " << e;
+        EXPECT_EQ(int(p[3 * e]), levels[r]) << "cube entry " << e;
+        EXPECT_EQ(int(p[3 * e + 1]), levels[g]) << "cube entry " << e;
+        EXPECT_EQ(int(p[3 * e + 2]), levels[b]) << "cube entry " << e;
       }
 }
 

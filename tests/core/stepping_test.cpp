@@ -44,6 +44,7 @@ struct Stepping : testing::Test {
     path = (dir / "steps.fli").string();
     write(pictures_fli(pictures(), 7, startup_palette));
     HL_SCRIPT s;
+    player_reset_state();
     start_player_machine(s);
     menu_root = nullptr;
     back_form.p = back_pixels.data();

@@ -6,26 +6,14 @@
 #include <cstdint>
 #include <cstring>
 
-#include "lib/vga.h"
-#include "platform/headless/headless.h"
-#include "platform/machine.h"
 #include "player/core/fades.h"
-#include "player/core/input.h"
 #include "player/core/playback.h"
-#include "player/core/player.h"
-#include "player/ui/cursor.h"
+#include "tests/ui/player_machine.h"
 
 namespace {
 
 void machine_with(const HL_SCRIPT& s) {
-  hl_reset(s);
-  input_reset_state();
-  display_form.p = mach_video_memory();
-  display_form.cmap = startup_palette;
-  mach_set_video_mode(0x13);
-  mouse_present = mouse_reset();
-  hook_timer();
-  set_fast_timer();
+  start_player_machine(s);
   stop_enabled = 1;
   picture_pausing = 0;
   script_abort = 0;
@@ -84,7 +72,7 @@ TEST(FadeTiming, TenStepsOfTwoMillisecondsAndARetraceEach) {
   fade_out(10, 2);
   EXPECT_NEAR(double(mach_micros() - start), double(11 * period), 200.0)
       << "ended " << (mach_micros() - start) << " us after the retrace before the fade";
-  for (int i = 0; i < 768; i++) ASSERT_EQ(mach_dac()[i], 63) << "the fade ends on white";
+  for (int i = 0; i < 768; i++) ASSERT_EQ(int(mach_dac()[i]), 63) << "the fade ends on white";
   back_form.p = nullptr;
 }
 

@@ -197,7 +197,10 @@ Bytes packet_payload(const PacketCase& c, int n, size_t at, const Bytes& data) {
   return p;
 }
 
-int decode(const PacketCase& c, const Bytes& payload, uint8_t* pixels) {
+// The payload is copied into a heap block of exactly its length, so that a
+// read one byte past it is caught by the sanitizer build.
+int decode(const PacketCase& c, const Bytes& bytes, uint8_t* pixels) {
+  const Bytes payload(bytes.begin(), bytes.end());
   switch (c.packet) {
     case LC_LITERAL:
     case LC_RUN:

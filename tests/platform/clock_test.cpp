@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/common/core.h"
+#include "platform/common/scale.h"
 
 namespace {
 
@@ -124,7 +125,12 @@ TEST(Frames, DacLevelsBecomeEightBitChannels) {
   pixels[0] = 1;
   pixels[319] = 2;
   pixels[63999] = 3;
-  fbm::convert_frame(pixels, levels, out, 320);
+  // Shown at its own size: every pixel once, through the DAC's table.
+  uint32_t table[256];
+  fbm::dac_table_argb(levels, table);
+  fbm::SCALER s;
+  fbm::scaler_layout(&s, 320, 200);
+  fbm::scaler_draw_rows(&s, pixels, table, out, 320, 0, 200);
   EXPECT_EQ(out[0], 0xFFFF0000u);
   EXPECT_EQ(out[319], 0xFF008200u);  // 32 -> 130
   EXPECT_EQ(out[63999], 0xFF000004u);

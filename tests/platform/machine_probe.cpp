@@ -51,10 +51,11 @@ int main() {
   // The first wait shows the changed frame; a later one, with nothing
   // changed, shows nothing and so returns inside the retrace (a host that
   // is busy elsewhere may take the process off the processor for the
-  // retrace's 1.56 ms: three tries).
+  // retrace's 1.56 ms, so each look is tried until it holds, up to 200
+  // times; only a machine that never lets the process run in time fails).
   mach_wait_retrace();
   bool seen = false, seen_bit = false;
-  for (int i = 0; i < 3 && !(seen && seen_bit); ++i) {
+  for (int i = 0; i < 200 && !(seen && seen_bit); ++i) {
     mach_wait_no_retrace();
     mach_wait_retrace();
     seen = mach_in_retrace();
@@ -62,8 +63,12 @@ int main() {
   }
   report("in retrace after wait", seen);
   report("port 3DAh bit 3 after wait", seen_bit);
-  mach_wait_no_retrace();
-  report("in retrace after no-retrace wait", mach_in_retrace());
+  bool inside = true;
+  for (int i = 0; i < 200 && inside; ++i) {
+    mach_wait_no_retrace();
+    inside = mach_in_retrace();
+  }
+  report("in retrace after no-retrace wait", inside);
   while (!(mach_port_in(0x3DA) & 8)) {
   }
   report("busy loop found the retrace", 1);

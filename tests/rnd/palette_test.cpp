@@ -177,6 +177,77 @@ TEST_F(Palette, SourceOfFewerDifferentColoursThanPlacesEndsTheReduction) {
   for (int i = 30; i < 768; i++) ASSERT_EQ(dest[i], 0) << i;
 }
 
+// The reduction step by step as written: a colour is let in when the
+// distance to its nearest colour among those taken exceeds the threshold.
+struct ReferenceReduction {
+  const uint8_t* src;
+  long count;
+  uint8_t dest[768] = {};
+  int taken = 0;
+
+  static int dif(const uint8_t* a, const uint8_t* b) {
+    int d = 0;
+    for (int k = 0; k < 3; k++) d += (a[k] - b[k]) * (a[k] - b[k]);
+    return d;
+  }
+  int scan(int maxnew, int threshold) {
+    int n = 0;
+    for (long i = 0; i < count && n < maxnew; i++) {
+      const uint8_t* c = src + 3 * i;
+      int nearest = 1 << 30;
+      for (int j = 0; j < taken; j++) nearest = std::min(nearest, dif(c, dest + 3 * j));
+      if (taken == 0 || nearest > threshold) {
+        std::memcpy(dest + 3 * taken++, c, 3);
+        n++;
+      }
+    }
+    return n;
+  }
+  void run(int places) {
+    int hi = places < 128 ? 3969 : 100, lo = 0, threshold = 50;
+    do {
+      taken = 0;
+      (scan(places, threshold) >= places ? lo : hi) = threshold;
+      threshold = (hi + lo) / 2;
+    } while (hi - lo > 1);
+    taken = 0;
+    std::memset(dest, 0, sizeof dest);
+    scan(places, hi);
+    while (taken < places && hi >= 0) {
+      scan(places - taken, hi);
+      if (hi == 0) break;
+      hi /= 2;
+    }
+  }
+};
+
+TEST_F(Palette, ReductionTakesTheColoursTheStepsAsWrittenTake) {
+  Bytes clustered;  // shades crowded round a few colours, where thresholds bite
+  for (int i = 0; i < 900; i++) {
+    int base = (i % 6) * 10;
+    clustered.push_back(uint8_t(base + i % 4));
+    clustered.push_back(uint8_t(63 - base - (i / 4) % 4));
+    clustered.push_back(uint8_t((i / 16) % 64));
+  }
+  Bytes lattice;  // every colour of a small cube: distances tie with the thresholds
+  for (int r = 0; r < 8; r++)
+    for (int g = 0; g < 8; g++)
+      for (int b = 0; b < 8; b++) lattice.insert(lattice.end(), {uint8_t(r * 2), uint8_t(g * 3), uint8_t(b)});
+  const struct {
+    Bytes src;
+    int places;
+  } cases[] = {{distinct(300, 77), 256}, {distinct(2000), 256}, {clustered, 256},
+               {distinct(700, 5), 100},  {lattice, 256},        {lattice, 100}};
+  for (const auto& c : cases) {
+    ReferenceReduction ref{c.src.data(), long(c.src.size() / 3)};
+    ref.run(c.places);
+    uint8_t dest[768];
+    pack_cmap(c.src.data(), long(c.src.size() / 3), dest, c.places);
+    EXPECT_EQ(0, std::memcmp(dest, ref.dest, 3 * size_t(c.places)))
+        << c.src.size() / 3 << " colours into " << c.places;
+  }
+}
+
 TEST(ZeroStructure, ClearsExactlyTheBytesGiven) {
   uint8_t b[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   zero_structure(b + 2, 4);

@@ -3,16 +3,20 @@
 // the screen and beyond its edges, presses, holds and releases of both
 // buttons, pauses. Each time the main loop waits again, the interface is
 // on exactly once and the screen between the bar and the panel is the
-// current frame (the child checks; see scene_child.h). When QUIT is
-// answered yes the program is started again on the events that are left.
+// current frame (the child checks; see scene_child.h). The FILE items open
+// the file requester over a folder of animations, damaged ones and others.
+// When QUIT is answered yes the program is started again on the events that
+// are left.
 //
 // The seed is printed; FB_MONKEY_SEED=<n> replays a run.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -91,6 +95,19 @@ std::vector<HL_EVENT> monkey_events(uint32_t seed, int count) {
       HL_EVENT y = event(t += uint64_t(pick(50, 300)) * 1000, HL_KEY);
       y.key = 0x1579;
       events.push_back(y);
+    } else if (what < 65) {
+      // F then F, G or S: the file requester for an animation, a picture
+      // or a script, with the pointer in its half of the screen.
+      HL_EVENT f = event(t, HL_KEY);
+      f.key = 0x2166;
+      events.push_back(f);
+      HL_EVENT item = event(t += uint64_t(pick(50, 300)) * 1000, HL_KEY);
+      item.key = std::array<uint16_t, 3>{0x2166, 0x2267, 0x1F73}[size_t(pick(0, 2))];
+      events.push_back(item);
+      HL_EVENT e = event(t += uint64_t(pick(20, 200)) * 1000, HL_POINTER);
+      e.x = pick(0, 319);
+      e.y = pick(103, 199);
+      events.push_back(e);
     } else if (what < 95) {
       // Presses, holds and releases of either button.
       const int b = pick(0, 9);
@@ -117,11 +134,14 @@ TEST(Monkey, TenThousandRandomEventsKeepTheScreenAndTheInterfaceWhole) {
   RecordProperty("seed", std::to_string(seed));
   SceneFolder folder;
   const std::string animation = folder.animation(6, 3);
+  // The FILE menu's items open the requester over this tree.
+  folder.requester_tree();
   const std::vector<HL_EVENT> events = monkey_events(seed, 10000);
 
   size_t next = 0;   // first event not yet delivered
   uint64_t base = 0; // the time of the events at which this run started
-  int runs = 0, waits = 0;
+  int runs = 0, waits = 0, requester_waits = 0;
+  std::set<std::string> requester_dirs;
   while (next < events.size()) {
     HL_SCRIPT s;
     for (size_t i = next; i < events.size(); i++) {
@@ -141,13 +161,18 @@ TEST(Monkey, TenThousandRandomEventsKeepTheScreenAndTheInterfaceWhole) {
     ASSERT_TRUE(bad.empty()) << "seed " << seed << ", run " << runs << ": " << bad.front();
     ASSERT_TRUE(r.have_final);
     waits += int(lines_with(r.out, "wait ").size());
+    for (const std::string& l : lines_with(r.out, "requester ")) {
+      requester_waits++;
+      requester_dirs.insert(l.substr(10));
+    }
     // The run ended on a "yes" to QUIT (or at the end of the events): go
     // on with the events after that moment.
     const uint64_t end = base + r.final_frame.us;
     while (next < events.size() && events[next].at <= end) next++;
     base = end;
   }
-  std::cout << "monkey: " << runs << " runs, the loop waited " << waits << " times" << std::endl;
+  std::cout << "monkey: " << runs << " runs, the loop waited " << waits << " times, the requester "
+            << requester_waits << " times in " << requester_dirs.size() << " directories" << std::endl;
   EXPECT_GT(runs, 1) << "QUIT answered yes restarts the program";
   EXPECT_GT(waits, 1000);
 }

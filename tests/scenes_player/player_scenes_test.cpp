@@ -325,4 +325,76 @@ TEST_F(PlayerScene, RightButtonShowsThePictureAloneUntilTheNextKey) {
   EXPECT_GE(asked_us, (k.ms - 300) * 1000) << "the first q only brought the interface back";
 }
 
+TEST_F(PlayerScene, WithoutAMouseTheNoteComesOnceAndTheKeysDoEverything) {
+  Script k;
+  k.s.no_mouse = true;
+  k.key(KEY_ENTER);  // answers the note
+  k.key(KEY_RIGHT).key(KEY_RIGHT).key(KEY_LEFT).key(KEY_p).key(KEY_a).key(KEY_ENTER).quit();
+  HL_RESULT r = run_scene(k.s, folder.animation(4, 5), folder);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(frames_waited_on(r.out), (std::vector<int>{1, 2, 3, 2, 2}));
+  // The note (two lines, 34 characters) at (50, 70), before the loop.
+  int notes = 0;
+  bool was = false;
+  for (const HL_CAPTURE& c : r.captures) {
+    const bool is = shows_box(c, 50, 70, 220, 59);
+    notes += is && !was;
+    was = is;
+  }
+  EXPECT_EQ(notes, 1);
+}
+
+// Frame 3's record has lost its magic: play stops on frame 2 with one
+// alert, instead of an alert for every frame after it.
+TEST_F(PlayerScene, ADamagedFrameStopsThePlayWithOneAlert) {
+  const std::string path = folder.animation(4, 2);
+  Bytes b = read_bytes(path);
+  size_t at = FLI_HEAD_SIZE;
+  for (int k = 1; k < 3; k++) at += b[at] | b[at + 1] << 8 | b[at + 2] << 16;
+  b[at + 4] = 0;
+  ASSERT_TRUE(write_bytes(path, b));
+  Script k;
+  k.key(KEY_ENTER);
+  k.key(KEY_ENTER, 1000);  // answers the alert
+  k.move(100, 100, 1000);  // an alert that came back would take this
+  k.move(120, 100, 500);
+  k.quit();
+  HL_RESULT r = run_scene(k.s, path, folder);
+  EXPECT_EQ(r.status, 0);
+  // "Bad magic! Not a FLI frame.": one line of 27 characters.
+  int alerts = 0;
+  bool was = false;
+  for (const HL_CAPTURE& c : r.captures) {
+    const bool is = shows_box(c, 71, 75, 178, 50);
+    alerts += is && !was;
+    was = is;
+  }
+  EXPECT_EQ(alerts, 1);
+  std::vector<int> f = frames_waited_on(r.out);
+  EXPECT_EQ(f.front(), 1);
+  EXPECT_EQ(f.back(), 2);
+}
+
+// A closed window ends the program as its own quit does, whatever it is
+// doing at the moment.
+TEST_F(PlayerScene, ClosingTheWindowInTheMiddleOfADragLeavesWithStatusZero) {
+  Script k;
+  k.move(216, 190);
+  hl_buttons(&k.s, hl_ms(k.ms += 100), 1);
+  k.move(250, 190);
+  hl_close(&k.s, hl_ms(k.ms += 100));
+  HL_RESULT r = run_scene(k.s, folder.animation(3, 5), folder);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.final_mode, 3);
+}
+
+TEST_F(PlayerScene, ClosingTheWindowAtTheAboutBoxLeavesWithStatusZero) {
+  Script k;
+  k.key(KEY_p).key(KEY_a);
+  hl_close(&k.s, hl_ms(k.ms += 300));
+  HL_RESULT r = run_scene(k.s, "", folder);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.final_mode, 3);
+}
+
 }  // namespace

@@ -16,15 +16,18 @@
 #include <vector>
 
 #include "lib/fliread.h"
+#include "lib/misc.h"
 #include "platform/machine.h"
 #include "player/core/input.h"
 #include "player/core/playback.h"
 #include "player/core/player.h"
 #include "player/ui/menu.h"
+#include "player/ui/requester.h"
 
 struct SCENE_CHILD {
   std::string name;                    // the animation loaded at the first wait; empty: none
-  std::vector<std::vector<uint8_t>> frames;  // its pictures, frame 1 first
+  std::vector<std::vector<uint8_t>> frames;  // the open animation's pictures, frame 1 first
+  std::string decoded;                 // the name those pictures were read from
   int waits = 0;
   int bad = 0;
 };
@@ -34,8 +37,16 @@ inline SCENE_CHILD& scene_child() {
   return s;
 }
 
-// The pictures of an animation, read with a handle of their own.
+// The pictures of an animation, read with a handle of their own (up to
+// the first frame that cannot be read; nothing is reported).
 inline std::vector<std::vector<uint8_t>> decode_pictures(const char* name) {
+  const LIB_ALERTS reporting = lib_alerts;
+  lib_alerts.cant_find = lib_alerts.truncated = lib_alerts.not_fli = lib_alerts.mangled = [](const char*) {};
+  lib_alerts.bad_frame = lib_alerts.out_of_memory = [] {};
+  struct PUT_BACK {
+    LIB_ALERTS a;
+    ~PUT_BACK() { lib_alerts = a; }
+  } put_back{reporting};
   std::vector<std::vector<uint8_t>> out;
   FLI_HEAD h;
   int handle = open_fli(name, &h);
@@ -61,6 +72,12 @@ inline void scene_look() {
     interface_off();
     load_animation(s.name.c_str());
     interface_on();
+  }
+  // An animation loaded from the FILE menu is checked against its own
+  // pictures.
+  if (anim_open && s.decoded != current_name) {
+    s.frames = decode_pictures(current_name);
+    s.decoded = current_name;
   }
   s.waits++;
   std::printf("wait %d frame %d depth %d speed %d ticks %u\n", s.waits, frame_number,
@@ -95,8 +112,11 @@ inline int scene_entry(int argc, char** argv) {
   if (argc > 1) {
     s.name = argv[1];
     s.frames = decode_pictures(argv[1]);
+    s.decoded = argv[1];
   }
   player_loop_wait_hook = scene_look;
+  // Each wait of the file requester is counted on a line of its own.
+  requester_wait_hook = [] { std::printf("requester %s\n", req.dir_text); };
   char* args[] = {argv[0], nullptr};
   return reelvu_main(1, args);
 }

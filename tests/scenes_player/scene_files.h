@@ -52,6 +52,23 @@ struct SceneFolder {
     EXPECT_TRUE(write_bytes(path, delta_fli(pictures, speed, startup_palette)));
     return path;
   }
+  // Files and folders for the file requester to find beside the animation:
+  // two more animations (one in a subfolder), one cut short, one that is
+  // no animation at all, a name with a space, a text file, an empty folder.
+  void requester_tree() {
+    namespace fs = std::filesystem;
+    fs::create_directories(dir / "sub" / "deeper");
+    fs::create_directories(dir / "EMPTY");
+    std::vector<Bytes> other, inner;
+    for (int k = 4; k <= 7; k++) other.push_back(scene_picture(k));
+    for (int k = 2; k <= 3; k++) inner.push_back(scene_picture(k));
+    EXPECT_TRUE(write_bytes(dir / "other.fli", delta_fli(other, 2, startup_palette)));
+    EXPECT_TRUE(write_bytes(dir / "sub" / "INNER.FLI", delta_fli(inner, 1, startup_palette)));
+    Bytes whole = delta_fli(other, 2, startup_palette);
+    EXPECT_TRUE(write_bytes(dir / "Short Cut.fli", Bytes(whole.begin(), whole.begin() + 70000)));
+    EXPECT_TRUE(write_bytes(dir / "bad.fli", Bytes(5000, 0x5A)));
+    EXPECT_TRUE(write_bytes(dir / "notes.txt", Bytes(100, 'n')));
+  }
 };
 
 inline HL_RESULT run_scene(const HL_SCRIPT& s, const std::string& animation,

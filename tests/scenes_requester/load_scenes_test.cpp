@@ -86,17 +86,19 @@ TEST_F(LoadScene, ADamagedAnimationIsReportedAndLeavesTheEmptyScreen) {
   ASSERT_TRUE(anim_open);
 
   Scene bad;
-  bad.type("bad").key(K_ENTER).pause(300).key(K_ENTER);  // the second Enter answers the alert
+  bad.key(K_ESC).type("bad").key(K_ENTER).pause(300).key(K_ENTER);  // the second Enter answers the alert
   go_on(bad);
   cmd_load_animation();
   EXPECT_FALSE(anim_open);
   EXPECT_EQ(current_name[0], 0);
+  EXPECT_EQ(fli_header.speed, 0) << "not the damaged file's header";
   EXPECT_EQ(speed_slider_max, 0);
   EXPECT_EQ(frame_slider_max, 0);
   EXPECT_TRUE(screen_all(0));
-  // The reader's alert was on the screen.
+  // The reader's two-line alert was on the screen: its Continue button
+  // stands at (130, 106) whatever the width of its lines.
   bool alert = false;
-  for (const HL_CAPTURE& c : hl_captures()) alert |= pixel_of(c, 160, 100) == colour(UI_GREY);
+  for (const HL_CAPTURE& c : hl_captures()) alert |= screen_text(c, 136, 110, 8, colour(UI_BLACK)) == "CONTINUE";
   EXPECT_TRUE(alert);
 }
 
@@ -138,7 +140,7 @@ TEST_F(LoadScene, APictureIsShownAndADamagedOneIsReported) {
   EXPECT_EQ(0, std::memcmp(mach_video_memory(), pixels.data(), 64000));
 
   Scene bad;
-  bad.type("broken").key(K_ENTER).pause(300).key(K_ENTER);
+  bad.key(K_ESC).type("broken").key(K_ENTER).pause(300).key(K_ENTER).pause(300).key(K_ENTER);
   go_on(bad);
   cmd_load_picture();
   EXPECT_FALSE(picture_loaded);

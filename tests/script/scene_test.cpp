@@ -188,6 +188,18 @@ std::string damaged_item_name(const ::testing::TestParamInfo<int>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedLoop, ::testing::Values(0, 1, 2), damaged_item_name);
 
+// A show locked with Ctrl+letter keeps going when Esc answers an alert.
+TEST_F(ScriptScene, EscAnsweringAnAlertLeavesALockedShowRunning) {
+  ASSERT_TRUE(write_bytes(dir_ / "BAD.FLI", damaged_item_bytes(0)));
+  hl.time_limit_us = 8ull * 1000000;
+  hl_shift(&hl, hl_ms(200), 4);
+  hl_key(&hl, hl_ms(200), 0x1E01);  // Ctrl+A
+  hl_shift(&hl, hl_ms(250), 0);
+  hl_key(&hl, hl_ms(3000), 0x011B);  // answers the alert after A.FLI
+  HL_RESULT r = run("A.FLI -S 1 -L 20\nBAD.FLI\nLOOP 999\n");
+  EXPECT_GE(last_us(r), 8ull * 1000000) << "the show ran on until the window was closed";
+}
+
 TEST_F(ScriptScene, RightButtonEndsOnlyTheCurrentItem) {
   hl_buttons(&hl, hl_ms(700), 2);
   hl_buttons(&hl, hl_ms(800), 0);
@@ -241,16 +253,16 @@ TEST_F(ScriptScene, BackFromTheShowTheScreenIsClearedAndTheFixedColoursLoaded) {
   if (!back && r.have_final) back = &r.final_frame;
   ASSERT_NE(back, nullptr) << "the fixed colours never reached the DAC";
   for (int i = 0; i < 15; i++)
-    for (int k = 0; k < 3; k++) EXPECT_EQ(back->dac[3 * i + k], low[i][k]) << "entry " << i;
+    for (int k = 0; k < 3; k++) EXPECT_EQ(int(back->dac[3 * i + k]), int(low[i][k])) << "entry " << i;
   // 251-255 may meanwhile hold the interface's own colours.
   for (int i = 0; i < 3; i++)
-    for (int k = 0; k < 3; k++) EXPECT_EQ(back->dac[3 * (248 + i) + k], high[i][k]) << "entry " << 248 + i;
+    for (int k = 0; k < 3; k++) EXPECT_EQ(int(back->dac[3 * (248 + i) + k]), int(high[i][k])) << "entry " << 248 + i;
   // The animation's colours stay in between.
-  for (int i = 15; i < 248; i++) EXPECT_EQ(back->dac[3 * i], level_of(i) & 63) << "entry " << i;
+  for (int i = 15; i < 248; i++) EXPECT_EQ(int(back->dac[3 * i]), level_of(i) & 63) << "entry " << i;
   // The last frame (colour 3) is gone: the screen is cleared to colour 0
   // (menu bar, panel and pointer aside).
   for (int y = 20; y < 180; y++)
-    for (int x = 0; x < 320; x++) ASSERT_EQ(back->pixels[y * 320 + x], 0) << x << "," << y;
+    for (int x = 0; x < 320; x++) ASSERT_EQ(int(back->pixels[y * 320 + x]), 0) << x << "," << y;
   EXPECT_GE(last_us(r), 2900000u) << "the player went on after the show";
 }
 

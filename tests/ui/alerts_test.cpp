@@ -254,8 +254,8 @@ TEST(ContinueAlert, OverAnUnreadablePictureUsesItsOwnColours) {
   ASSERT_NE(shown, nullptr);
   const uint8_t ideal[15] = {0, 0, 0, 24, 24, 24, 42, 42, 42, 58, 58, 58, 63, 0, 0};
   EXPECT_EQ(0, std::memcmp(shown->dac + 251 * 3, ideal, 15));
-  EXPECT_EQ(pixel_of(*shown, 110, 75), 252) << "outline in dark grey";
-  EXPECT_EQ(pixel_of(*shown, 111, 76), 253) << "inside in grey";
+  EXPECT_EQ(int(pixel_of(*shown, 110, 75)), 252) << "outline in dark grey";
+  EXPECT_EQ(int(pixel_of(*shown, 111, 76)), 253) << "inside in grey";
   EXPECT_EQ(screen_text(*shown, 118, 83, 15, 251), "OUT OF MEMORY!") << "text in black";
 }
 

@@ -36,7 +36,11 @@ enum : uint16_t {
 
 inline void start_player_machine(const HL_SCRIPT& script) {
   hl_reset(script);
-  player_reset_state();
+  // The machine and the interface start afresh; the player's run state
+  // (what is open, the names kept) is the test's own, so that a scene can
+  // start the machine again on a player that has things open
+  // (player_reset_state resets that too).
+  interface_reset_state();
   dos_set_vmode(0x13);
   mouse_present = mouse_reset();
   hook_timer();

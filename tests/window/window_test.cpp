@@ -20,6 +20,48 @@
 
 namespace {
 
+// What a window shot shows of a picture: each picture pixel whose
+// neighbourhood is of one colour must show exactly at the centre of its
+// area in the letterboxed 4:3 picture (where rows meet they are blended),
+// and the bars around the picture are black.
+struct PICTURE_CHECK {
+  int compared = 0, wrong = 0, bars_wrong = 0;
+  std::string first_wrong;
+};
+
+PICTURE_CHECK check_picture(const XWD_IMAGE& shot, const HL_CAPTURE& picture) {
+  PICTURE_CHECK c;
+  int w = shot.width, h = shot.height;
+  if (int64_t(w) * 3 > int64_t(h) * 4)
+    w = h * 4 / 3;
+  else
+    h = w * 3 / 4;
+  int left = (shot.width - w) / 2, top = (shot.height - h) / 2;
+  for (int y = 1; y < 199; ++y) {
+    for (int x = 1; x < 319; ++x) {
+      uint8_t v = picture.pixels[y * 320 + x];
+      bool flat = true;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) flat = flat && picture.pixels[(y + dy) * 320 + x + dx] == v;
+      if (!flat) continue;
+      int wx = left + int((x + 0.5) * w / 320), wy = top + int((y + 0.5) * h / 200);
+      ++c.compared;
+      uint32_t got = shot.rgb[size_t(wy) * shot.width + wx], want = hl_capture_rgb(picture, x, y);
+      if (channel_diff(got, want) > 1 && c.wrong++ == 0) {
+        std::ostringstream m;
+        m << "picture " << x << ", " << y << ": window " << std::hex << got << ", memory " << want;
+        c.first_wrong = m.str();
+      }
+    }
+  }
+  for (int y = 0; y < shot.height; y += 3)
+    for (int x = 0; x < shot.width; x += 3) {
+      bool inside = x >= left && x < left + w && y >= top && y < top + h;
+      if (!inside && shot.rgb[size_t(y) * shot.width + x] != 0) ++c.bars_wrong;
+    }
+  return c;
+}
+
 TEST_F(Window, ShowsVideoMemoryAndAnswersAnAlertWithRealKeys) {
   // The same start and the same key on the headless machine: its last frame
   // is what video memory holds at the "Exit player program?" alert.
@@ -44,45 +86,65 @@ TEST_F(Window, ShowsVideoMemoryAndAnswersAnAlertWithRealKeys) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ASSERT_EQ(sh(env() + "xdotool windowfocus --sync " + wid + " key q"), 0);
 
-  // The window shows the alert frame: every pixel whose neighbourhood is of
-  // one colour (edges are blended by the scaling) matches video memory.
-  XWD_IMAGE shot;
-  int compared = 0, wrong = 0;
-  for (int attempt = 0; attempt < 20; ++attempt) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    ASSERT_TRUE(shoot(wid, &shot));
-    compared = wrong = 0;
-    for (int y = 1; y < 199; ++y) {
-      for (int x = 1; x < 319; ++x) {
-        uint8_t v = alert.pixels[y * 320 + x];
-        bool flat = true;
-        for (int dy = -1; dy <= 1; ++dy)
-          for (int dx = -1; dx <= 1; ++dx) flat = flat && alert.pixels[(y + dy) * 320 + x + dx] == v;
-        if (!flat) continue;
-        int wx = int((x + 0.5) * shot.width / 320), wy = int((y + 0.5) * shot.height / 200);
-        ++compared;
-        uint32_t got = shot.rgb[size_t(wy) * shot.width + wx], want = hl_capture_rgb(alert, x, y);
-        if (channel_diff(got, want) > 8) {
-          if (++wrong <= 5 && attempt == 19)
-            ADD_FAILURE() << "at " << x << ", " << y << ": window " << std::hex << got << ", memory " << want << std::dec;
-        }
-      }
+  // The window shows the alert frame, at the window's first size and after
+  // resizes to others (letterboxed at the sides, above and below).
+  const struct {
+    int w, h;
+  } sizes[] = {{960, 720}, {640, 480}, {1000, 600}, {700, 700}, {333, 250}};
+  for (const auto& size : sizes) {
+    if (size.w != 960) {
+      // The window at the screen's corner, so that every size fits on it.
+      ASSERT_EQ(sh(env() + "xdotool windowmove " + wid + " 0 0 windowsize " + wid + " " +
+                   std::to_string(size.w) + " " + std::to_string(size.h)),
+                0);
+      // The system pointer over picture pixel 40, 40 again, where the
+      // player's pointer was drawn on the headless machine.
+      int w = size.w, h = size.h;
+      if (w * 3 > h * 4)
+        w = h * 4 / 3;
+      else
+        h = w * 3 / 4;
+      int px = (size.w - w) / 2 + int(40.5 * w / 320), py = (size.h - h) / 2 + int(40.5 * h / 200);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      ASSERT_EQ(sh(env() + "xdotool mousemove --window " + wid + " " + std::to_string(px) + " " +
+                   std::to_string(py)),
+                0);
     }
-    if (wrong == 0) break;
+    XWD_IMAGE shot;
+    PICTURE_CHECK check;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      ASSERT_TRUE(shoot(wid, &shot));
+      check = check_picture(shot, alert);
+      if (check.wrong == 0 && shot.width == size.w && shot.height == size.h) break;
+    }
+    SCOPED_TRACE("window " + std::to_string(size.w) + " x " + std::to_string(size.h));
+    EXPECT_EQ(shot.width, size.w);
+    EXPECT_EQ(shot.height, size.h);
+    EXPECT_GT(check.compared, 20000);
+    EXPECT_EQ(check.wrong, 0) << "of " << check.compared << " pixels compared; first: " << check.first_wrong;
+    EXPECT_EQ(check.bars_wrong, 0) << "pixels of the bars around the picture that are not black";
   }
-  EXPECT_GT(compared, 20000);
-  EXPECT_EQ(wrong, 0) << "of " << compared << " pixels compared";
-  EXPECT_EQ(shot.width * 3, shot.height * 4) << "4:3";
+  // The title names the program alone on the interactive screen.
+  ASSERT_EQ(sh(env() + "xdotool getwindowname " + wid + " >'" + (dir / "title").string() + "'"), 0);
+  EXPECT_EQ(slurp(dir / "title"), "reelvu\n");
 
   // "y" answers the alert: the player leaves with status 0.
   ASSERT_EQ(sh(env() + "xdotool windowfocus --sync " + wid + " key y"), 0);
   ASSERT_TRUE(wait_for_file(dir / "status", 20)) << "reelvu did not end";
-  EXPECT_EQ(std::atoi(slurp(dir / "status").c_str()), 0) << slurp(dir / "out.txt");
+  EXPECT_EQ(std::atoi(slurp(dir / "status").c_str()), 0) << "window " << wid << "\n" << slurp(dir / "out.txt");
 }
 
-// The picture pixel (x, y) of a window shot, read at its middle.
+// The picture pixel (x, y) of a window shot, read at the centre of its
+// area in the letterboxed 4:3 picture.
 uint32_t picture_rgb(const XWD_IMAGE& shot, int x, int y) {
-  int wx = int((x + 0.5) * shot.width / 320), wy = int((y + 0.5) * shot.height / 200);
+  int w = shot.width, h = shot.height;
+  if (int64_t(w) * 3 > int64_t(h) * 4)
+    w = h * 4 / 3;
+  else
+    h = w * 3 / 4;
+  int wx = (shot.width - w) / 2 + int((x + 0.5) * w / 320);
+  int wy = (shot.height - h) / 2 + int((y + 0.5) * h / 200);
   return shot.rgb[size_t(wy) * shot.width + wx];
 }
 
