@@ -2,13 +2,17 @@
 // from memory, the clock is virtual, and every input ends within its budget
 // of virtual time.
 //
-// An input's own events (keys, buttons) come first. From `end_us` on, the
-// machine sends rounds of the keys that end anything the player may be
-// doing: Ctrl+L (which unlocks a show locked with it), Esc, a right click.
-// Two rounds stop any show and answer any alert, so an input still running
-// a second after `end_us` is one that nothing stops: the target traps.
-// A target that locks shows uses Ctrl+L only. Events may be given in any
-// order: they are sorted by time (all in microseconds).
+// An input's own events (keys, buttons) come first. From `end_us` on, Ctrl
+// is held and the machine sends rounds of the keys that end anything the
+// player may be doing, every 100 ms for three seconds: each key of the
+// targets that can lock a show (a key whose character is 1 to 26 read with
+// Ctrl held: Ctrl+L, Backspace, Enter), each followed by Esc, and a right
+// click. A second into the rounds a show still locked is unlocked (the
+// machine's quit request). An input still running sixty virtual seconds
+// later is one that nothing stops: the machine ends the process with
+// status 124, which the fuzzer reports. Targets use no other keys of
+// characters 1 to 26. Events may be given in any order: they are sorted by
+// time (all in microseconds).
 #pragma once
 
 #include <cstdint>

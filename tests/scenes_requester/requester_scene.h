@@ -122,8 +122,18 @@ inline void snap_requester() {
   if (at_wait()) at_wait()(int(snaps().size()) - 1);
 }
 
+// The tree of the scene now running, removed even when the scene has to
+// end the test process.
+inline fs::path& scene_tree() {
+  static fs::path p;
+  return p;
+}
+
 [[noreturn]] inline void scene_out_of_events() {
   std::fprintf(stderr, "the scene ended with the program still waiting\n");
+  std::error_code ec;
+  fs::current_path("/", ec);
+  if (!scene_tree().empty()) fs::remove_all(scene_tree(), ec);
   std::_Exit(3);
 }
 
@@ -133,8 +143,10 @@ class RequesterScene : public testing::Test {
   void SetUp() override {
     snaps().clear();
     at_wait() = nullptr;
+    scene_tree() = tree.root;
   }
   void TearDown() override {
+    scene_tree().clear();
     requester_wait_hook = nullptr;
     at_wait() = nullptr;
     startup_dir[0] = 0;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -105,13 +106,28 @@ class Window : public ::testing::Test {
       if (!have(tool)) GTEST_SKIP() << tool << " is not installed";
     dir = fs::path(::testing::TempDir()) / ("reelvu-window-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     fs::create_directories(dir);
-    // Xvfb picks a free display and reports it.
-    sh("Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>'" + (dir / "display").string() +
-       "' >/dev/null 2>&1 & echo $! >'" + (dir / "xvfb.pid").string() + "'");
-    ASSERT_TRUE(wait_for_file(dir / "display", 20)) << "Xvfb did not start";
-    std::string n = slurp(dir / "display");
-    while (!n.empty() && (n.back() == '\n' || n.back() == ' ')) n.pop_back();
-    display = ":" + n;
+    // A display number of this test's own: picked at random among those
+    // with no server (other test runs start servers at the same time, and
+    // the first free number is what they would all pick), then checked to
+    // be this server's before use.
+    std::random_device seed;
+    for (int attempt = 0; attempt < 10 && display.empty(); ++attempt) {
+      int n = 200 + int(seed() % 5000);
+      if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
+          fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+        continue;
+      sh("Xvfb :" + std::to_string(n) + " -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & echo $! >'" +
+         (dir / "xvfb.pid").string() + "'");
+      std::string pid = "$(cat '" + (dir / "xvfb.pid").string() + "')";
+      for (int i = 0; i < 100 && display.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (sh("kill -0 " + pid + " 2>/dev/null") != 0) break;  // lost the number to another server
+        if (sh("DISPLAY=:" + std::to_string(n) + " xdotool getdisplaygeometry >/dev/null 2>&1") == 0)
+          display = ":" + std::to_string(n);
+      }
+      if (display.empty()) sh("kill " + pid + " 2>/dev/null");
+    }
+    ASSERT_FALSE(display.empty()) << "no display of this test's own";
   }
 
   void TearDown() override {
