@@ -1,11 +1,12 @@
-# fb_add_fuzzer(NAME SOURCES source... LIBS lib... [CORPUS folder])
+# fb_add_fuzzer(NAME SOURCES source... LIBS lib... [CORPUS folder] [OPTIONS flag...])
 # With FB_FUZZ the target is a libFuzzer binary. In every build a replay
 # binary runs each file of the corpus (CORPUS, relative to the calling
 # folder; "corpus" when not given) once, as a ctest case, so the corpus is
-# replayed under the sanitizers too. Each target leaves its name and corpus
-# in fuzz-targets/ of the build, where scripts/fuzz finds them.
+# replayed under the sanitizers too. Each target leaves its name, its corpus
+# and its libFuzzer OPTIONS in fuzz-targets/ of the build, where
+# scripts/fuzz finds them.
 function(fb_add_fuzzer name)
-  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS;OPTIONS" ${ARGN})
   if(NOT F_CORPUS)
     set(F_CORPUS corpus)
   endif()
@@ -13,7 +14,8 @@ function(fb_add_fuzzer name)
   add_executable(${name}_replay ${F_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/common/replay_main.cpp)
   target_link_libraries(${name}_replay PRIVATE ${F_LIBS})
   add_test(NAME fuzz_replay_${name} COMMAND ${name}_replay ${corpus})
-  file(WRITE ${CMAKE_BINARY_DIR}/fuzz-targets/${name} "${corpus}\n")
+  list(JOIN F_OPTIONS " " options)
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzz-targets/${name} "${corpus}\n${options}\n")
   if(FB_FUZZ)
     add_executable(${name}_fuzzer ${F_SOURCES})
     target_compile_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer)

@@ -434,7 +434,14 @@ int main(int argc, char** argv) {
     }
   }
 
-  hl_reset(HL_SCRIPT{});
+  // The loader waits for a retrace: on the headless machine that costs a
+  // jump of its virtual clock, which must not run out however many loads
+  // are timed, and no capture of the screen (a testing aid, not the
+  // loader's work).
+  HL_SCRIPT machine;
+  machine.time_limit_us = ~uint64_t(0) / 2;
+  machine.no_captures = true;
+  hl_reset(machine);
   mach_set_video_mode(0x13);
   display_form.p = mach_video_memory();
   animations.reserve(paths.size());

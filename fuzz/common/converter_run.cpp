@@ -13,11 +13,14 @@
 
 namespace {
 
-std::vector<uint8_t> lines_slide(int color, int step) {
+// The drawings are small, each in a corner of its own, so that the frames
+// between them change few rows: the time goes to the code that reads the
+// list and the drawings, not to compressing large pictures.
+std::vector<uint8_t> lines_slide(int color, int x, int y, int lines) {
   SLIDE_OUT s;
   slide_begin(&s, 1, false, 320, 200, SLIDE_FRAME_ASPECT);
   slide_color(&s, color);
-  for (int y = 0; y < 200; y += step) slide_vector(&s, 0, y, 319, 199 - y);
+  for (int i = 0; i < lines; i++) slide_vector(&s, x, y + 3 * i, x + 20 + 5 * i, y + 12 - i);
   slide_end(&s);
   return s.bytes;
 }
@@ -27,8 +30,8 @@ std::vector<uint8_t> replay_file(int xdots) {
   device.xdots = xdots;
   std::vector<uint8_t> b = rnd_header(false, device);
   rnd_put_cmap(b, {0, 0, 0, 63, 20, 10, 10, 40, 63});
-  rnd_put_poly(b, 1, {{10, 10}, {200, 30}, {120, 180}});
-  rnd_put_poly(b, 2, {{150, 20}, {310, 20}, {310, 190}, {150, 190}});
+  rnd_put_poly(b, 1, {{10, 170}, {40, 175}, {25, 195}});
+  rnd_put_poly(b, 2, {{45, 180}, {70, 180}, {70, 195}, {45, 195}});
   return b;
 }
 
@@ -84,12 +87,12 @@ void check_output(const char* name) {
 
 const std::vector<FUZZ_DRAWING>& fuzz_drawings() {
   static const std::vector<FUZZ_DRAWING> all = {
-      {"A.SLD", lines_slide(3, 9)},
+      {"A.SLD", lines_slide(3, 10, 10, 4)},
       {"B.RND", replay_file(320)},
-      {"C.SLB", slide_library({{"BOX", lines_slide(5, 40)}, {"LINE", lines_slide(12, 100)}})},
-      {"D.SLD", lines_slide(7, 25)},
+      {"C.SLB", slide_library({{"BOX", lines_slide(5, 280, 10, 3)}, {"LINE", lines_slide(12, 280, 170, 1)}})},
+      {"D.SLD", lines_slide(7, 150, 90, 2)},
       {"D.RND", replay_file(320)},
-      {"BAD.SLD", cut(lines_slide(9, 50), 60)},
+      {"BAD.SLD", cut(lines_slide(9, 100, 100, 4), 60)},
       {"WIDE.RND", replay_file(640)},
   };
   return all;

@@ -13,8 +13,9 @@ struct FUZZ_DRAWING {
   std::vector<uint8_t> bytes;  // built once
 };
 
-// Fixed drawings, made on first use: "A.SLD", a slide of a few lines;
-// "B.RND", a replay file with three colours and two polygons; "C.SLB", a
+// Fixed drawings, made on first use, each small and in a place of its own:
+// "A.SLD", a slide of a few lines; "B.RND", a replay file with three
+// colours and two polygons; "C.SLB", a
 // library of the slides "BOX" and "LINE"; "D.SLD" and "D.RND" (the replay
 // file is the one taken for a name without extension); "BAD.SLD", a slide
 // cut short; "WIDE.RND", a replay file made for another device.

@@ -1,40 +1,27 @@
 // Bytes in as a slide file or, when they start like one, a slide library
-// (the entry read is the first one of its directory); one frame out.
+// (the entry read is the one named at the start of its directory); one
+// frame out. The file is a memory file: nothing reaches the disk.
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "celbuild/celbuild.h"
 #include "celbuild/slide.h"
-
-namespace {
-
-std::string temp_base() {
-  std::random_device rd;
-  std::filesystem::path p = std::filesystem::temp_directory_path() /
-                            ("slide_fuzz_" + std::to_string(rd()) + "_" + std::to_string(rd()));
-  return p.string();
-}
-
-}  // namespace
+#include "platform/dosfs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string base = temp_base();
   static std::vector<uint8_t> frame(64000);
+  static const bool memory_only = [] {
+    dosfs_memory_only(true);
+    return true;
+  }();
+  (void)memory_only;
   static const char kLib[] = "Drafton Slide Library";
   bool library = size >= sizeof kLib - 1 && std::memcmp(data, kLib, sizeof kLib - 1) == 0;
 
-  std::string file = base + (library ? ".slb" : ".sld");
-  std::FILE* f = std::fopen(file.c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
-
-  std::string arg = file;
+  std::string arg = library ? "FUZZ.SLB" : "FUZZ.SLD";
+  dosfs_memory_file(arg.c_str(), data, size);
   if (library) {
     std::string name = "X";
     if (size >= 32 + 1) {
@@ -51,6 +38,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   broken = 0;
   slider(text.data());
   scrbuf = nullptr;
-  std::remove(file.c_str());
   return 0;
 }
