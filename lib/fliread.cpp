@@ -141,16 +141,30 @@ inline const uint8_t* delta_packet_fast(const uint8_t* p, uint8_t* base, size_t*
   return s + (run ? 1 : n);
 }
 
-// The packets of one line or stream delta.
-bool delta_packets(ChunkReader& in, PixelWriter& out, size_t* pos, unsigned packets) {
+// The packets of one line or stream delta. The reading place and the
+// position are kept in locals: the pixel stores could otherwise stand for
+// them (a byte store may alias anything) and have them reloaded from memory
+// for every packet.
+inline bool delta_packets(ChunkReader& in, PixelWriter& out, size_t* pos_io, unsigned packets) {
   const size_t fast_limit = delta_fast_limit(out);
+  const uint8_t* p = in.p;
+  const uint8_t* const end = in.end;
+  uint8_t* const base = out.base;
+  size_t pos = *pos_io;
+  bool ok = true;
   for (unsigned i = 0; i < packets; i++) {
-    if (size_t(in.end - in.p) >= DELTA_MAX_IN && *pos < fast_limit)
-      in.p = delta_packet_fast(in.p, out.base, pos);
-    else if (!delta_packet(in, out, pos))
-      return false;
+    if (size_t(end - p) >= DELTA_MAX_IN && pos < fast_limit) {
+      p = delta_packet_fast(p, base, &pos);
+    } else {
+      in.p = p;
+      ok = delta_packet(in, out, &pos);
+      p = in.p;
+      if (!ok) break;
+    }
   }
-  return true;
+  in.p = p;
+  *pos_io = pos;
+  return ok;
 }
 
 int decode_cmap(ChunkReader in, uint8_t* cmap, int show) {
