@@ -190,7 +190,42 @@ int decode_lc(ChunkReader in, PixelWriter out) {
   unsigned first, lines;
   if (!in.word(&first) || !in.word(&lines)) return 0;
   size_t row = size_t(first) * ROW_BYTES;
-  for (unsigned y = 0; y < lines; y++, row += ROW_BYTES) {
+  // Lines and packets as one run of packets: where a line's packets are
+  // used up, the next line's count is taken without a jump, so that lines
+  // of changing packet counts cost no mispredicted loop ends. Empty lines,
+  // the end and anything near the ends of the chunk or the form go the
+  // checked way below.
+  {
+    const size_t fast_limit = delta_fast_limit(out);
+    const uint8_t* p = in.p;
+    const uint8_t* const end = in.end;
+    uint8_t* const base = out.base;
+    size_t pos = 0;
+    unsigned left = 0;  // packets left in the line begun
+    while (size_t(end - p) >= 1 + DELTA_MAX_IN) {
+      const unsigned next = left == 0;
+      if (next && lines == 0) return 1;
+      const unsigned count = *p;
+      p += next;
+      left = next ? count : left;
+      pos = next ? row : pos;
+      row += next * ROW_BYTES;
+      lines -= next;
+      if (left == 0 || pos >= fast_limit) {
+        // An empty line, or one close to the form's end: the checked way.
+        in.p = p;
+        if (!delta_packets(in, out, &pos, left)) return 0;
+        p = in.p;
+        left = 0;
+        continue;
+      }
+      p = delta_packet_fast(p, base, &pos);
+      left--;
+    }
+    in.p = p;
+    if (!delta_packets(in, out, &pos, left)) return 0;
+  }
+  for (; lines > 0; lines--, row += ROW_BYTES) {
     unsigned packets;
     if (!in.byte(&packets)) return 0;
     size_t pos = row;
