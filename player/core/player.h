@@ -16,7 +16,7 @@ extern const uint8_t fixed_colours_high[8 * 3];
 enum { CURRENT_NAME_SIZE = REQ_PATH_SIZE };
 // Drive and directory current at start-up ("C:\\HOME\\ME"), and the video
 // mode found then; both are put back at exit.
-enum { STARTUP_DIR_SIZE = 1024 };
+enum { STARTUP_DIR_SIZE = REQ_HOME_SIZE };
 
 // The run state: one record, reset in one step. The names below are its
 // members.

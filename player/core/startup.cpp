@@ -143,12 +143,11 @@ int init_system() {
     return 0;
   }
 
-  // Drive and directory as the user left them, to go back to at the end.
-  std::string dir = dosfs_get_dir();
-  int n = std::snprintf(startup_dir, sizeof startup_dir, "%c:\\%s", 'A' + dosfs_get_drive(),
-                        dir.c_str());
-  // A directory too long to keep is not half restored: it is not restored.
-  if (n < 0 || size_t(n) >= sizeof startup_dir) startup_dir[0] = 0;
+  // Drive and directory as the user left them, for the file requester and
+  // to go back to at the end (a directory too long to keep is not kept,
+  // and so not half restored).
+  record_home_dir();
+  std::memcpy(startup_dir, req.home_dir, sizeof startup_dir);
 
   mouse_present = mouse_reset();
   hook_timer();

@@ -15,7 +15,6 @@
 #include "player/ui/gadget.h"
 #include "player/ui/styles.h"
 #include "platform/dosfs.h"
-#include "player/core/player.h"
 
 REQUESTER_STATE req;
 
@@ -143,6 +142,17 @@ int change_dir(const char* path) {
   return 1;
 }
 
+bool record_home_dir() {
+  std::string dir = dosfs_get_dir();
+  int n = std::snprintf(req.home_dir, sizeof req.home_dir, "%c:\\%s", 'A' + dosfs_get_drive(), dir.c_str());
+  // A directory too long to keep is not half kept: it is not kept.
+  if (n < 0 || size_t(n) >= sizeof req.home_dir) {
+    req.home_dir[0] = 0;
+    return false;
+  }
+  return true;
+}
+
 int refresh_current_dir() {
   for (int attempt = 0; attempt < 2; attempt++) {
     req.cur_drive = int16_t(dos_current_drive());
@@ -151,7 +161,7 @@ int refresh_current_dir() {
       std::snprintf(req.dir_text, sizeof req.dir_text, "%c:\\%s", 'A' + req.cur_drive, dir.c_str());
       return 1;
     }
-    if (attempt == 0) change_dir(startup_dir);
+    if (attempt == 0) change_dir(req.home_dir);
   }
   return 0;
 }
