@@ -41,8 +41,8 @@ void run_state_reset();
 // memory; the screen form on video memory with the start-up palette.
 void interface_reset_state();
 // Every module of the player back to its start, in one step: the above,
-// and the run state, playback and the panel's sliders (tests run many
-// scenes in one process).
+// and the run state, playback, the panel's sliders and the script
+// interpreter (tests run many scenes in one process).
 void player_reset_state();
 
 extern char (&current_name)[CURRENT_NAME_SIZE];

@@ -109,6 +109,7 @@ void player_reset_state() {
   run_state_reset();
   playback_reset_state();
   panel_reset_state();
+  script_reset_state();
   interface_reset_state();
   player_loop_wait_hook = nullptr;
 }

@@ -41,12 +41,7 @@ class LoadScene : public RequesterScene {
     lib_alerts.not_fli = alert_not_fli;
     lib_alerts.bad_frame = alert_bad_frame;
     lib_alerts.mangled = alert_mangled;
-    panel_reset_state();
-    anim_open = 0;
-    picture_loaded = 0;
-    current_name[0] = 0;
-    exit_to_dos = 0;
-    script_abort = 0;
+    player_reset_state();
     palette = test_palette();
     write_bytes(tree.root / "WALK.FLI", solid_fli({40, 50, 60}, 7, palette.data()));
     // Right suffix, no animation inside.
