@@ -56,6 +56,9 @@ struct MEMORY {
 };
 MEMORY memory;
 
+// Letter case as DOS sees it: only "a" to "z" fold.
+unsigned char fold(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
 std::string memory_key(const char* name) {
   std::string k;
   if (!name) return k;
@@ -64,8 +67,7 @@ std::string memory_key(const char* name) {
   for (const char* c = name; *c; c++) {
     char ch = *c;
     if (ch == '\\') ch = '/';
-    if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
-    k.push_back(ch);
+    k.push_back(char(fold((unsigned char)ch)));
   }
   return k;
 }
@@ -190,8 +192,6 @@ FILE* memory_stream(const MEM_REF& f, size_t pos, bool write) {
   if (!s) delete m;
   return s;
 }
-// Letter case as DOS sees it: only "a" to "z" fold.
-unsigned char fold(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 bool same_ignoring_case(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;

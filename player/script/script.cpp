@@ -67,8 +67,6 @@ bool is_separator(int c) {
   return c == ' ' || c == '\t' || c == 11 || c == 12 || c == ',' || c == '\n' || c == '\r';
 }
 
-char upper(int c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
-
 // The file's identity for circle detection: the resolved host path, made
 // absolute and free of "." and "..".
 std::string file_identity(const char* name) {
@@ -89,7 +87,7 @@ void alert_one_line(const char* text) {
 void read_word(int c) {
   SCRIPT_TOKEN& t = script_token;
   for (;;) {
-    t.text[t.length++] = upper(c);
+    t.text[t.length++] = static_cast<char>(upper_case(c));
     if (t.length == SCRIPT_WORD_MAX) {
       // A full word: the character after it is dropped.
       if (script_getc() == EOF) t.end_of_file = 1;

@@ -20,8 +20,6 @@ REQUESTER_STATE req;
 
 namespace {
 
-int upper(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
-
 bool is_drive_letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 void set_text(char* buffer, int cap, const char* text) {
@@ -129,7 +127,7 @@ int change_dir(const char* path) {
   if (!path[0]) return 1;
   int drive = -1;
   if (is_drive_letter(path[0]) && path[1] == ':') {
-    drive = upper(path[0]) - 'A';
+    drive = upper_case(path[0]) - 'A';
     if (!in_drive_list(drive)) return 0;
     select_drive(drive);
     path += 2;
@@ -253,14 +251,6 @@ void trim_dir(char* dir) {
   if (n == 0 || dir[n - 1] != '\\') return;
   if (n == 1 || (n == 3 && dir[1] == ':')) return;
   dir[n - 1] = 0;
-}
-
-bool ends_with_nocase(const char* s, const char* suffix) {
-  size_t n = std::strlen(s), m = std::strlen(suffix);
-  if (m > n) return false;
-  for (size_t i = 0; i < m; i++)
-    if (upper((unsigned char)s[n - m + i]) != upper((unsigned char)suffix[i])) return false;
-  return true;
 }
 
 void toggle_wildcard(char* wild, int cap, const char* suffix) {

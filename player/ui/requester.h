@@ -84,7 +84,6 @@ void root_dir(char* dir);
 bool enter_dir(char* dir, int cap, const char* entry);
 // A typed directory loses a trailing backslash unless it is "\" or "X:\".
 void trim_dir(char* dir);
-bool ends_with_nocase(const char* s, const char* suffix);
 // The wildcard label: "*.*" when wild ends with the suffix, else "*" and
 // the suffix.
 void toggle_wildcard(char* wild, int cap, const char* suffix);
