@@ -7,6 +7,7 @@
 #include "player/core/gif.h"
 #include "player/core/playback.h"
 #include "player/core/player.h"
+#include "player/core/title.h"
 #include "player/script/script.h"
 #include "player/ui/requester.h"
 
@@ -34,6 +35,7 @@ void cmd_load_picture() {
   if (gif_load(name, &display_form)) {
     picture_loaded = 1;
     keep_name(name);
+    show_title(name);
   } else {
     picture_loaded = 0;
   }
@@ -49,6 +51,7 @@ void cmd_load_script() {
   }
   exit_to_dos = 0;
   script_abort = 0;
+  show_title(current_name);
   run_script(current_name);
   if (exit_to_dos) exit_player();
   clear_player();
@@ -73,6 +76,7 @@ int load_animation(const char* name) {
   speed_slider_max = 120;
   anim_open = 1;
   keep_name(name);
+  show_title(name);
   set_frame_number(1);
   frame_slider_max = int16_t(fli_header.frames > 0 ? fli_header.frames - 1 : 0);
   file_speed = fli_header.speed;

@@ -71,6 +71,7 @@ TEST_F(LoadScene, AnAnimationStandsOnItsFirstFrameWithTheSlidersLive) {
   EXPECT_FALSE(picture_loaded);
   EXPECT_TRUE(screen_all(40));
   EXPECT_EQ(0, std::memcmp(mach_dac(), palette.data(), 768));
+  EXPECT_EQ(hl_title(), "reelvu - WALK.FLI") << "the window names the file shown";
 }
 
 TEST_F(LoadScene, ADamagedAnimationIsReportedAndLeavesTheEmptyScreen) {
@@ -90,6 +91,7 @@ TEST_F(LoadScene, ADamagedAnimationIsReportedAndLeavesTheEmptyScreen) {
   EXPECT_EQ(speed_slider_max, 0);
   EXPECT_EQ(frame_slider_max, 0);
   EXPECT_TRUE(screen_all(0));
+  EXPECT_EQ(hl_title(), "reelvu") << "the empty screen: the program alone";
   // The reader's two-line alert was on the screen: its Continue button
   // stands at (130, 106) whatever the width of its lines.
   bool alert = false;
@@ -133,6 +135,7 @@ TEST_F(LoadScene, APictureIsShownAndADamagedOneIsReported) {
   EXPECT_FALSE(anim_open);
   EXPECT_EQ(std::string(current_name), tree.dos() + "\\PIC.GIF");
   EXPECT_EQ(0, std::memcmp(mach_video_memory(), pixels.data(), 64000));
+  EXPECT_EQ(hl_title(), "reelvu - PIC.GIF");
 
   Scene bad;
   bad.key(K_ESC).type("broken").key(K_ENTER).pause(300).key(K_ENTER).pause(300).key(K_ENTER);
@@ -140,6 +143,7 @@ TEST_F(LoadScene, APictureIsShownAndADamagedOneIsReported) {
   cmd_load_picture();
   EXPECT_FALSE(picture_loaded);
   EXPECT_EQ(current_name[0], 0);
+  EXPECT_EQ(hl_title(), "reelvu");
 }
 
 TEST_F(LoadScene, AScriptRunsAndThePlayerComesBackWithItsFixedColours) {
@@ -152,6 +156,7 @@ TEST_F(LoadScene, AScriptRunsAndThePlayerComesBackWithItsFixedColours) {
   EXPECT_EQ(exit_to_dos, 0);
   EXPECT_FALSE(anim_open);
   EXPECT_EQ(current_name[0], 0);
+  EXPECT_EQ(hl_title(), "reelvu") << "back on the empty screen";
   EXPECT_TRUE(screen_all(0));
   EXPECT_EQ(0, std::memcmp(mach_dac(), fixed_colours_low, sizeof fixed_colours_low));
   EXPECT_EQ(0, std::memcmp(mach_dac() + 248 * 3, fixed_colours_high, sizeof fixed_colours_high));
