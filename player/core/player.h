@@ -80,3 +80,6 @@ extern const char* const mouse_note[];
 extern void (*player_loop_wait_hook)();
 void clear_player();
 void set_fixed_colours();
+// The library's messages (out of memory, a file not found, truncated,
+// not an FLI, a bad frame, mangled) shown in the player's alerts.
+void route_library_alerts();

@@ -122,6 +122,15 @@ void set_fixed_colours() {
   jset_colors(0, 15, fixed_colours_low);
 }
 
+void route_library_alerts() {
+  lib_alerts.out_of_memory = alert_out_of_memory;
+  lib_alerts.cant_find = alert_cant_find;
+  lib_alerts.truncated = alert_truncated;
+  lib_alerts.not_fli = alert_not_fli;
+  lib_alerts.bad_frame = alert_bad_frame;
+  lib_alerts.mangled = alert_mangled;
+}
+
 void clear_player() {
   if (anim_open) close_animation();
   picture_loaded = 0;
@@ -227,12 +236,7 @@ int reelvu_main(int argc, char** argv) {
 
   // From here on the library's messages are the player's alerts; before the
   // display is up they could not be seen or answered.
-  lib_alerts.out_of_memory = alert_out_of_memory;
-  lib_alerts.cant_find = alert_cant_find;
-  lib_alerts.truncated = alert_truncated;
-  lib_alerts.not_fli = alert_not_fli;
-  lib_alerts.bad_frame = alert_bad_frame;
-  lib_alerts.mangled = alert_mangled;
+  route_library_alerts();
   alert_escape_hook = script_escape_answered;
 
   back_form.p = static_cast<uint8_t*>(askmem(64000));

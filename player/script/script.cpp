@@ -125,8 +125,6 @@ int& script_running = script_state.running;
 void script_reset_state() {
   if (script_state.file) std::fclose(script_state.file);
   script_state = SCRIPT_STATE{};
-  script_play_hook = play_file;
-  script_alert_hook = continue_alert;
 }
 
 int script_getc() {

@@ -80,6 +80,6 @@ extern int (*script_play_hook)(const char* name, int speed, int pause, int loops
                                int transition_in, int transition_out, int use_defaults);
 extern int (*script_alert_hook)(const char* const* lines);
 
-// The interpreter back to its start: no script open, no pass running, the
-// hooks on the player's own calls (tests run many scripts in one process).
+// The interpreter back to its start: no script open, no pass running (tests
+// run many scripts in one process). The hooks below stay as they are set.
 void script_reset_state();

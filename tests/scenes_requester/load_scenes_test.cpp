@@ -35,12 +35,7 @@ class LoadScene : public RequesterScene {
   void SetUp() override {
     RequesterScene::SetUp();
     // The readers report through the player's alerts, as in the program.
-    lib_alerts.out_of_memory = alert_out_of_memory;
-    lib_alerts.cant_find = alert_cant_find;
-    lib_alerts.truncated = alert_truncated;
-    lib_alerts.not_fli = alert_not_fli;
-    lib_alerts.bad_frame = alert_bad_frame;
-    lib_alerts.mangled = alert_mangled;
+    route_library_alerts();
     player_reset_state();
     palette = test_palette();
     write_bytes(tree.root / "WALK.FLI", solid_fli({40, 50, 60}, 7, palette.data()));
