@@ -205,6 +205,9 @@ struct PictureCase {
   int extras;
 };
 
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.colours << " colours" << (c.interlaced ? ", interlaced" : "") << (c.extras ? ", with extras" : ""); }
+
 class GifPictures : public GifLoad, public ::testing::WithParamInterface<PictureCase> {};
 
 TEST_P(GifPictures, DecodePixelByPixelAndPaletteByPalette) {
@@ -310,6 +313,9 @@ struct CutCase {
   size_t keep;  // bytes kept; 0: keep all but the last `drop`
   size_t drop;
 };
+
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 
 class GifCut : public GifLoad, public ::testing::WithParamInterface<CutCase> {};
 
@@ -454,6 +460,9 @@ struct StringCase {
   bool interlaced;
 };
 
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const StringCase& c, std::ostream* os) { *os << c.name; }
+
 Picture string_picture(const StringCase& c) {
   Picture p = make_picture(c.colours);
   const std::string name = c.name;
@@ -517,6 +526,9 @@ struct CodeCase {
   Bytes first_pixels;                      // what row 0 starts with; the rest stays
 };
 
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const CodeCase& c, std::ostream* os) { *os << c.name; }
+
 class GifCodes : public GifLoad, public ::testing::WithParamInterface<CodeCase> {};
 
 TEST_P(GifCodes, DecodeToTheirStrings) {
@@ -579,6 +591,9 @@ struct BlendCase {
   int steps;      // blend steps between each pair
   int last;       // last entry written
 };
+
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const BlendCase& c, std::ostream* os) { *os << c.n << " colours, " << c.steps << " steps between, last entry " << c.last; }
 
 class Blend : public ::testing::TestWithParam<BlendCase> {};
 

@@ -19,6 +19,9 @@ struct DirCase {
   const char* after;
 };
 
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const DirCase& c, std::ostream* os) { *os << c.what; }
+
 class DirRule : public testing::TestWithParam<DirCase> {};
 
 TEST_P(DirRule, ChangesTheDirectoryText) {
@@ -104,6 +107,9 @@ struct PathCase {
   const char* path;
   const char* name_after;
 };
+
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.what; }
 
 class ResultPath : public testing::TestWithParam<PathCase> {};
 

@@ -78,6 +78,9 @@ struct EndCase {
   std::function<void(Scene&)> ending;
 };
 
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.what; }
+
 class Nothing : public RequesterScene, public testing::WithParamInterface<EndCase> {};
 
 TEST_P(Nothing, IsReturnedAndTheScreenIsAsItWas) {

@@ -13,6 +13,9 @@ struct CORNER {
   int x, y;
 };
 
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const CORNER& c, std::ostream* os) { *os << "(" << c.x << ", " << c.y << ")"; }
+
 class CursorAt : public ::testing::TestWithParam<CORNER> {};
 
 // The cross-hair's pixels relative to the hot spot, and their roles.
