@@ -30,7 +30,7 @@ const char* const about_lines[] = {
     "Plays FLI animations, GIF pictures",
     "and slide-show scripts.",
     "",
-    "ENTER          play until a key or click",
+    "ENTER          play until a key or right click",
     "CURSOR KEYS    first, last, back, next",
     "F1-F10 + -     playback speed",
     "SPACE          the picture without menus",
