@@ -8,6 +8,7 @@
 #include "player/core/gif.h"
 #include "player/core/playback.h"
 #include "player/core/player.h"
+#include "player/core/title.h"
 #include "player/script/script.h"
 #include "player/ui/requester.h"
 
@@ -45,6 +46,7 @@ void cmd_load_picture() {
   if (gif_load(name, &display_form)) {
     picture_loaded = 1;
     keep_name(name);
+    show_title(name);
   } else {
     picture_loaded = 0;
   }
@@ -87,5 +89,6 @@ int load_animation(const char* name) {
   set_frame_number(1);
   frame_slider_max = int16_t(fli_header.frames > 0 ? fli_header.frames - 1 : 0);
   file_speed = fli_header.speed;
+  show_title(name);
   return 1;
 }

@@ -78,6 +78,7 @@ TEST_F(LoadScene, AnAnimationStandsOnItsFirstFrameWithTheSlidersLive) {
   EXPECT_FALSE(picture_loaded);
   EXPECT_TRUE(screen_all(40));
   EXPECT_EQ(0, std::memcmp(mach_dac(), palette.data(), 768));
+  EXPECT_EQ(hl_title(), "reelvu - WALK.FLI");
 }
 
 TEST_F(LoadScene, ADamagedAnimationIsReportedAndLeavesTheEmptyScreen) {
@@ -140,6 +141,7 @@ TEST_F(LoadScene, APictureIsShownAndADamagedOneIsReported) {
   EXPECT_FALSE(anim_open);
   EXPECT_EQ(std::string(current_name), tree.dos() + "\\PIC.GIF");
   EXPECT_EQ(0, std::memcmp(mach_video_memory(), pixels.data(), 64000));
+  EXPECT_EQ(hl_title(), "reelvu - PIC.GIF");
 
   // One Enter answers the one alert of the damaged file; the key after it
   // is still waiting when the command is over.
@@ -149,6 +151,7 @@ TEST_F(LoadScene, APictureIsShownAndADamagedOneIsReported) {
   cmd_load_picture();
   EXPECT_FALSE(picture_loaded);
   EXPECT_EQ(current_name[0], 0);
+  EXPECT_EQ(hl_title(), "reelvu") << "the empty screen names nothing";
   wait_ticks(70);  // past the time of the last key
   ASSERT_TRUE(bios_key_waiting()) << "a second alert took the key meant for the player";
   EXPECT_EQ(bios_key_read(), 0x1E61);
