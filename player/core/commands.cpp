@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lib/jfile.h"
 #include "lib/misc.h"
 #include "player/core/gif.h"
 #include "player/core/playback.h"
@@ -32,6 +33,16 @@ void cmd_load_picture() {
   const char* name = file_requester("Load a Picture?", ".GIF");
   if (!name) return;
   clear_player();
+  // The picture reader says nothing about a file that is not there; a
+  // name typed in the requester that finds no file is reported here, as
+  // the animation reader reports it.
+  if (const int handle = jopen(name, 0)) {
+    jclose(handle);
+  } else {
+    lib_alerts.cant_find(name);
+    picture_loaded = 0;
+    return;
+  }
   if (gif_load(name, &display_form)) {
     picture_loaded = 1;
     keep_name(name);

@@ -37,11 +37,11 @@ int lines_done;
 int interlace_pass;
 int interlace_row;
 
-void error_line_alert(const char* line) { continue_line(line); }
+void error_alert(const char* const* lines) { continue_alert(lines); }
 
 }  // namespace
 
-void (*gif_error_line)(const char* line) = error_line_alert;
+void (*gif_error_alert)(const char* const* lines) = error_alert;
 
 int gif_open(const char* name) {
   std::memset(&reader, 0, sizeof reader);
@@ -485,14 +485,17 @@ bool read_colour_table(uint8_t* map, int n) {
   return true;
 }
 
+// One alert says both what failed and why: two alerts in a row for one
+// file would only make the user answer twice.
 int load_failed(const char* name, bool truncated) {
-  if (truncated) lib_alerts.truncated(name);
   gif_close();
   jset_colors(0, 256, display_form.cmap);
   jset_colors(0, 1, display_form.cmap);
   find_ui_colours();
   // A long name keeps its end, where the file's own name is.
-  gif_error_line(alert_name_line("Error loading file ", name).c_str());
+  const std::string line = alert_name_line("Error loading file ", name);
+  const char* lines[] = {line.c_str(), truncated ? "File truncated!" : nullptr, nullptr};
+  gif_error_alert(lines);
   return 0;
 }
 

@@ -375,13 +375,24 @@ void list_action(GADGET* g) {
   req.have_last_pick = 1;
 }
 
+// Edits a field; PgUp and PgDn typed meanwhile scroll the list, and the
+// editing goes on where it was, its undo text still the one from before.
+void edit_with_paging(GADGET* g) {
+  for (;;) {
+    edit_field(g);
+    if (field_state.ended_by != FIELD_PAGE) return;
+    dispatch_key(&requester_window);
+    field_state.keep_prev = 1;
+  }
+}
+
 // Tab out of a field opens the next one at the next Tab.
 void after_edit(int field) {
   if (field_state.ended_by == FIELD_TAB) req.focus_field = (field + 1) % 3;
 }
 
 void file_field_action(GADGET* g) {
-  edit_field(g);
+  edit_with_paging(g);
   after_edit(FOCUS_FILE);
   if (field_state.ended_by == FIELD_ENTER) {
     req.req_ok = 1;
@@ -390,7 +401,7 @@ void file_field_action(GADGET* g) {
 }
 
 void dir_field_action(GADGET* g) {
-  edit_field(g);
+  edit_with_paging(g);
   after_edit(FOCUS_DIR);
   trim_dir(req.dir_text);
   if (!reload()) {
@@ -400,7 +411,7 @@ void dir_field_action(GADGET* g) {
 }
 
 void wild_field_action(GADGET* g) {
-  edit_field(g);
+  edit_with_paging(g);
   after_edit(FOCUS_WILD);
   read_directory();
   forget_last_pick();

@@ -24,7 +24,10 @@ using Bytes = std::vector<uint8_t>;
 std::string alerts;
 void on_truncated(const char* n) { alerts += std::string("truncated:") + n + ";"; }
 void on_memory() { alerts += "memory;"; }
-void on_error_line(const char* line) { alerts += std::string(line) + ";"; }
+void on_error_alert(const char* const* lines) {
+  alerts += "alert:";
+  for (; *lines; lines++) alerts += std::string(*lines) + ";";
+}
 
 struct Picture {
   int w = 320, h = 200;
@@ -163,8 +166,8 @@ class GifLoad : public ::testing::Test {
     saved_ = lib_alerts;
     lib_alerts.truncated = on_truncated;
     lib_alerts.out_of_memory = on_memory;
-    saved_line_ = gif_error_line;
-    gif_error_line = on_error_line;
+    saved_alert_ = gif_error_alert;
+    gif_error_alert = on_error_alert;
     alerts.clear();
     dir_ = scratch_.path;
     // The loader draws on the screen itself: display memory and the
@@ -177,22 +180,23 @@ class GifLoad : public ::testing::Test {
   }
   void TearDown() override {
     lib_alerts = saved_;
-    gif_error_line = saved_line_;
+    gif_error_alert = saved_alert_;
     lib_fail_alloc_after = -1;
   }
   std::string path(const char* name) const { return (dir_ / name).string(); }
   Bytes screen() const { return Bytes(form_.p, form_.p + 64000); }
   Bytes cmap() const { return Bytes(form_.cmap, form_.cmap + 768); }
-  // The alerts of a failed load. The error line is at most 50 characters:
-  // a longer name keeps its last characters behind "...".
+  // The one alert of a failed load. The error line is at most 50
+  // characters: a longer name keeps its last characters behind "...".
+  // A file that ends early or holds damaged data says so below it.
   std::string failure(const std::string& p, bool truncated) const {
     std::string line = "Error loading file " + p;
     if (line.size() > 50) line = "Error loading file ..." + p.substr(p.size() - (50 - 22));
-    return (truncated ? "truncated:" + p + ";" : std::string()) + line + ";";
+    return "alert:" + line + ";" + (truncated ? "File truncated!;" : "");
   }
 
   LIB_ALERTS saved_;
-  void (*saved_line_)(const char*);
+  void (*saved_alert_)(const char* const*);
   SCRATCH_DIR scratch_{"gif"};
   std::filesystem::path dir_;
   VIDEO_FORM form_;

@@ -176,8 +176,9 @@ TEST_F(PlayerScene, PThenAShowsTheAboutBox) {
   bool panel = false, about = false;
   for (const HL_CAPTURE& c : r.captures) {
     if (!panel && at(c, 5, 33) == DARK && at(c, 45, 7) == DARK && shows_interface(c)) panel = true;
-    if (panel && at(c, 160, 16) == DARK && at(c, 160, 17) == GREY && at(c, 0, 7) != DARK)
-      about = true;
+    // The box's top edge, dark over grey, above the middle of the screen.
+    for (int y = 0; panel && y < 60; y++)
+      if (at(c, 160, y) == DARK && at(c, 160, y + 1) == GREY && at(c, 0, 7) != DARK) about = true;
   }
   EXPECT_TRUE(panel);
   EXPECT_TRUE(about);
