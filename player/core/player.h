@@ -15,8 +15,9 @@ extern const uint8_t fixed_colours_high[8 * 3];
 // file requester returns; empty after clear_player.
 enum { CURRENT_NAME_SIZE = REQ_PATH_SIZE };
 // Drive and directory current at start-up ("C:\\HOME\\ME"), and the video
-// mode found then; both are put back at exit.
-enum { STARTUP_DIR_SIZE = 1024 };
+// mode found then; both are put back at exit. As deep a directory as the
+// requester's directory text holds.
+enum { STARTUP_DIR_SIZE = REQ_DIR_CAPACITY + 1 };
 
 // The run state: one record, reset in one step. The names below are its
 // members.
