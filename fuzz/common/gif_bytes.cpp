@@ -120,7 +120,7 @@ Bytes interlace(const Bytes& p) {
 
 }  // namespace
 
-std::vector<uint8_t> gif_bytes(const GIF_SPEC& g) {
+std::vector<uint8_t> gif_bytes(const GIF_RECIPE& g) {
   const int colours = 1 << g.bits;
   Bytes b = {'G', 'I', 'F', '8', '9', 'a'};
   add16(b, 320);

@@ -14,7 +14,7 @@ struct LZW_STYLE {
   bool defer_clear = false;  // a full table stays full: no clear
 };
 
-struct GIF_SPEC {
+struct GIF_RECIPE {
   int bits = 8;  // colours = 1 << bits
   bool interlaced = false;
   bool local_table = false;
@@ -24,4 +24,4 @@ struct GIF_SPEC {
   int min_size = 0;  // LZW minimum code size; 0: the bits (at least 2)
 };
 
-std::vector<uint8_t> gif_bytes(const GIF_SPEC& spec);
+std::vector<uint8_t> gif_bytes(const GIF_RECIPE& recipe);

@@ -62,6 +62,7 @@ void cmd_load_script() {
   }
   exit_to_dos = 0;
   script_abort = 0;
+  show_title(current_name);
   run_script(current_name);
   if (exit_to_dos) exit_player();
   clear_player();
@@ -86,9 +87,9 @@ int load_animation(const char* name) {
   speed_slider_max = 120;
   anim_open = 1;
   keep_name(name);
+  show_title(name);
   set_frame_number(1);
   frame_slider_max = int16_t(fli_header.frames > 0 ? fli_header.frames - 1 : 0);
   file_speed = fli_header.speed;
-  show_title(name);
   return 1;
 }

@@ -44,15 +44,6 @@ void playback_reset_state() { playback_state = PLAYBACK_STATE{}; }
 
 namespace {
 
-bool ends_with(const char* name, const char* suffix) {
-  size_t n = std::strlen(name), m = std::strlen(suffix);
-  if (n < m) return false;
-  for (size_t i = 0; i < m; i++) {
-    if (upper_case(uint8_t(name[n - m + i])) != uint8_t(suffix[i])) return false;
-  }
-  return true;
-}
-
 // Whole seconds of the time of day (DOS 2Ch). The count starts again at
 // midnight; a pause running across it is measured on, not restarted.
 double calendar_seconds() {
@@ -81,15 +72,15 @@ void pause_for(double pause) {
 
 int play_file(const char* name, int speed, int pause, int loops, int transition_in,
               int transition_out, int use_defaults) {
-  if (ends_with(name, ".GIF") || ends_with(name, ".FLI")) show_title(name);
-  if (ends_with(name, ".GIF")) {
+  if (ends_with_nocase(name, ".GIF") || ends_with_nocase(name, ".FLI")) show_title(name);
+  if (ends_with_nocase(name, ".GIF")) {
     if (use_defaults)
       show_picture_timed(name, 0, TRANS_CUT, TRANS_CUT);
     else
       show_picture_timed(name, pause, transition_in, transition_out);
     return 1;
   }
-  if (ends_with(name, ".FLI")) {
+  if (ends_with_nocase(name, ".FLI")) {
     if (use_defaults)
       play_fli_timed(name, -1, 0, 999, TRANS_CUT, TRANS_CUT);
     else

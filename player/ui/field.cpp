@@ -110,7 +110,7 @@ FIELD_OUTCOME field_key(TEXT_FIELD* f, uint16_t key) {
     default:
       if (f->length < f->capacity) {
         // Typed letters go in as capitals, as the interface shows them.
-        if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
+        c = upper_case(c);
         std::memmove(b + f->cursor + 1, b + f->cursor, size_t(f->length - f->cursor) + 1);
         b[f->cursor] = char(c);
         f->length++;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "lib/misc.h"
 #include "player/ui/requester.h"
 #include "tests/support/case_name.h"
 

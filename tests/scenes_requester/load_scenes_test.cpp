@@ -37,18 +37,8 @@ class LoadScene : public RequesterScene {
   void SetUp() override {
     RequesterScene::SetUp();
     // The readers report through the player's alerts, as in the program.
-    lib_alerts.out_of_memory = alert_out_of_memory;
-    lib_alerts.cant_find = alert_cant_find;
-    lib_alerts.truncated = alert_truncated;
-    lib_alerts.not_fli = alert_not_fli;
-    lib_alerts.bad_frame = alert_bad_frame;
-    lib_alerts.mangled = alert_mangled;
-    panel_reset_state();
-    anim_open = 0;
-    picture_loaded = 0;
-    current_name[0] = 0;
-    exit_to_dos = 0;
-    script_abort = 0;
+    route_library_alerts();
+    player_reset_state();
     palette = test_palette();
     write_bytes(tree.root / "WALK.FLI", solid_fli({40, 50, 60}, 7, palette.data()));
     // Right suffix, no animation inside.
@@ -98,6 +88,7 @@ TEST_F(LoadScene, ADamagedAnimationIsReportedAndLeavesTheEmptyScreen) {
   EXPECT_EQ(speed_slider_max, 0);
   EXPECT_EQ(frame_slider_max, 0);
   EXPECT_TRUE(screen_all(0));
+  EXPECT_EQ(hl_title(), "reelvu") << "the empty screen: the program alone";
   // The reader's two-line alert was on the screen: its Continue button
   // stands at (130, 106) whatever the width of its lines.
   bool alert = false;
@@ -196,6 +187,7 @@ TEST_F(LoadScene, AScriptRunsAndThePlayerComesBackWithItsFixedColours) {
   EXPECT_EQ(exit_to_dos, 0);
   EXPECT_FALSE(anim_open);
   EXPECT_EQ(current_name[0], 0);
+  EXPECT_EQ(hl_title(), "reelvu") << "back on the empty screen";
   EXPECT_TRUE(screen_all(0));
   EXPECT_EQ(0, std::memcmp(mach_dac(), fixed_colours_low, sizeof fixed_colours_low));
   EXPECT_EQ(0, std::memcmp(mach_dac() + 248 * 3, fixed_colours_high, sizeof fixed_colours_high));
