@@ -18,8 +18,8 @@ enum {
   // A directory, a backslash and a file name.
   REQ_PATH_SIZE = REQ_DIR_CAPACITY + 1 + REQ_FILE_CAPACITY + 1,
   REQ_MAX_DRIVES = 26,
-  // "C:\" and a directory of up to 1020 characters.
-  REQ_HOME_SIZE = 1024,
+  // As deep a directory as the directory text holds.
+  REQ_HOME_SIZE = REQ_DIR_CAPACITY + 1,
 };
 
 enum { FOCUS_FILE, FOCUS_DIR, FOCUS_WILD };
