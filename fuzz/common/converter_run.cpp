@@ -5,6 +5,7 @@
 
 #include "celbuild/celbuild.h"
 #include "encoder/fli.h"
+#include "fuzz/common/quiet.h"
 #include "lib/fli.h"
 #include "lib/fliread.h"
 #include "platform/dosfs.h"
@@ -117,7 +118,9 @@ int run_converter(const std::vector<std::string>& args, const char* output) {
 
   dosfs_memory_only(true);
   seen_frames = 0;
+  fuzz_quiet_begin();
   int status = celbuild_main(int(texts.size()), argv.data());
+  fuzz_quiet_end();
   if (status == 0) check_output(output);
   dosfs_memory_clear();
   run_ended = -1;
