@@ -41,6 +41,12 @@ if(FB_FUZZ)
   if(TARGET fb_encoder)
     target_compile_options(fb_encoder PRIVATE -fno-sanitize-coverage=trace-cmp)
   endif()
+  # The converter's palette reduction compares distances between colours
+  # with a threshold, hundreds of thousands of times for a file of many
+  # colours: no hint there for the mutator either.
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/celbuild/ecpack.cpp
+    DIRECTORY ${PROJECT_SOURCE_DIR}/celbuild
+    PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
   # The GIF reader's time goes to its LZW loop, whose comparisons are of
   # codes packed across byte boundaries: the byte-level hints the hooks
   # feed the mutator do not fit them, and they made a run three times as

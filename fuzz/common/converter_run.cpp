@@ -5,9 +5,9 @@
 
 #include "celbuild/celbuild.h"
 #include "encoder/fli.h"
+#include "fuzz/common/fli_check.h"
 #include "fuzz/common/quiet.h"
 #include "lib/fli.h"
-#include "lib/fliread.h"
 #include "platform/dosfs.h"
 #include "tools/writers/rndwriter.h"
 #include "tools/writers/slidewriter.h"
@@ -75,7 +75,7 @@ void check_output(const char* name) {
     fli_frame_from_bytes(file + pos, &fh);
     if (fh.size < FLI_FRAME_SIZE || fh.size > FLI_COMP_BUF || pos + fh.size > size) std::abort();
     std::memcpy(frame.data(), file + pos, fh.size);
-    if (decode_fli_frame(&form, frame.data(), 0) != 1) std::abort();
+    if (check_decode_fli_frame(&form, frame.data(), 0) != 1) std::abort();
     const uint8_t* want = seen.data() + (k < seen_frames ? k : 0) * kPicture;
     if (std::memcmp(pixels.data(), want, 64000) != 0) std::abort();
     if (std::memcmp(cmap.data(), want + 64000, 768) != 0) std::abort();
