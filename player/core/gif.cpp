@@ -285,11 +285,44 @@ int put_lines(LZW& z) {
   return 0;
 }
 
-enum { DONE = 0, WALK_ON = 1 };
+enum { DONE = 0, WALK_ON = 1, PICTURE_WHOLE = 2 };
 
-// Decodes up to the end code (DONE), or, when copying, up to the point
-// where the picture buffer starts again (WALK_ON); -1 when the data ends
-// first, or gif_put_line's result when it is negative.
+// Every row of the form has its pixels: later lines would be thrown away.
+bool all_rows_placed() { return line_form && lines_done >= line_form->h; }
+
+// Once the picture is whole, the codes left are only read up to the end
+// code, with the table's growth followed (it sets the code size) but no
+// string written: the outcome, DONE or -1 when the data ends first, is the
+// one decoding them would have, without the cost of strings nobody sees.
+int skip_codes(LZW& z) {
+  const unsigned clear = 1u << z.s, ending = clear + 1;
+  bool cleared = false;  // the code after a clear code defines no entry
+  for (;;) {
+    if (z.nbits < z.size && !refill_slow(z, z.size)) return -1;
+    const unsigned c = unsigned(z.bits) & ((1u << z.size) - 1);
+    z.bits >>= z.size;
+    z.nbits -= z.size;
+    if (c == ending) return DONE;
+    if (c == clear) {
+      z.size = z.s + 1;
+      z.top = 1u << z.size;
+      z.slot = clear + 2;
+      cleared = true;
+      continue;
+    }
+    if (!cleared && z.slot < z.top) z.slot++;
+    cleared = false;
+    if (z.slot >= z.top && z.size < MAX_BITS) {
+      z.top <<= 1;
+      z.size++;
+    }
+  }
+}
+
+// Decodes up to the end code (DONE), up to the last row of the picture
+// (PICTURE_WHOLE), or, when copying, up to the point where the picture
+// buffer starts again (WALK_ON); -1 when the data ends first, or
+// gif_put_line's result when it is negative.
 template <bool COPY>
 int decode(LZW& z) {
   const int s = z.s;
@@ -406,6 +439,7 @@ int decode(LZW& z) {
       save();
       int r = put_lines(z);
       if (r < 0) return r;
+      if (all_rows_placed()) return PICTURE_WHOLE;
       if (COPY && !z.copying) return WALK_ON;
       load();
     }
@@ -465,6 +499,7 @@ int lzw_decode(int width) {
 
   int r = decode<true>(z);
   if (r == WALK_ON) r = decode<false>(z);
+  if (r == PICTURE_WHOLE) r = skip_codes(z);
   if (r < 0) return release(r);
   // At the end code: the lines completed, then the one begun.
   r = put_lines(z);

@@ -523,6 +523,42 @@ TEST_F(GifLoad, DataBeyondThePictureIsDecodedAndDropped) {
   EXPECT_TRUE(screen() == Bytes(tall.pixels.begin(), tall.pixels.begin() + 64000));
 }
 
+// Past the last row the codes are only followed to the end code, through
+// clear codes and growing code sizes: the picture stands either way, and
+// data that runs out before the end code is still reported as cut.
+TEST_F(GifLoad, DataBeyondThePictureIsFollowedToItsEndCode) {
+  Picture tall = make_picture(256, 320, 220);
+  const Bytes picture(tall.pixels.begin(), tall.pixels.begin() + 64000);
+  HandGif literal = literal_gif(tall.pixels);  // a clear code every 250 codes
+  std::string p = path("LITERAL.GIF");
+  write_bytes(p, literal.bytes());
+  EXPECT_EQ(gif_load(p.c_str(), &display_form), 1);
+  EXPECT_EQ(alerts, "");
+  EXPECT_TRUE(screen() == picture);
+
+  literal.end_code = false;
+  std::memset(form_.p, 77, 64000);
+  write_bytes(p, literal.bytes());
+  EXPECT_EQ(gif_load(p.c_str(), &display_form), 0);
+  EXPECT_EQ(alerts, failure(p, true));
+  EXPECT_TRUE(screen() == picture);
+
+  // Codes that grow to 12 bits past the picture, cut before the end code.
+  alerts.clear();
+  std::memset(form_.p, 77, 64000);
+  std::string q = path("TALLCUT.GIF");
+  ASSERT_TRUE(write_with_giflib(q, tall, false, NO_EXTRAS));
+  Bytes b = read_bytes(q);
+  const size_t desc = 13 + 768;
+  b[desc + 7] = 200;
+  b[desc + 8] = 0;
+  b.resize(b.size() - 40);
+  write_bytes(q, b);
+  EXPECT_EQ(gif_load(q.c_str(), &display_form), 0);
+  EXPECT_EQ(alerts, failure(q, true));
+  EXPECT_TRUE(screen() == picture);
+}
+
 // Code streams written by hand, as no encoder writes them.
 struct CodeCase {
   const char* name;
