@@ -99,6 +99,74 @@ bool delta_packet(ChunkReader& in, PixelWriter& out, size_t* pos) {
   return put_packet(in, out, pos, size_t(count < 0 ? -count : count), count < 0);
 }
 
+// The fast path of the line and stream deltas. A packet reads at most
+// 2 + 128 bytes and moves the position by at most 255 + 128; while that
+// much is left in the chunk and in the form, no check needs to look at the
+// packet's bytes, and the packets of a frame go through one test each.
+enum { DELTA_MAX_IN = 2 + 128, DELTA_MAX_OUT = 255 + 128 };
+
+// Positions below this take the fast path (none when the form is smaller
+// than one packet's reach).
+size_t delta_fast_limit(const PixelWriter& out) {
+  return out.size >= DELTA_MAX_OUT ? out.size - DELTA_MAX_OUT + 1 : 0;
+}
+
+// One delta packet, with DELTA_MAX_IN bytes at p and DELTA_MAX_OUT pixels
+// after *pos. Most packets of line drawings move 1 to 3 pixels: those are
+// written with three single-byte stores (the first, middle and last pixel)
+// whatever their kind, reading the run's one byte three times, so that
+// neither the kind nor the length costs a jump.
+inline const uint8_t* delta_packet_fast(const uint8_t* p, uint8_t* base, size_t* pos) {
+  size_t at = *pos + p[0];
+  const int count = int8_t(p[1]);
+  const bool run = count < 0;
+  const size_t n = size_t(run ? -count : count);
+  const uint8_t* s = p + 2;
+  uint8_t* d = base + at;
+  if (n <= 3) {
+    const size_t lit = run ? 0 : ~size_t(0);
+    const size_t mid = n >> 1, last = n - 1;
+    if (n) {
+      const uint8_t a = s[0], b = s[mid & lit], c = s[last & lit];
+      d[0] = a;
+      d[mid] = b;
+      d[last] = c;
+    }
+  } else if (run) {
+    run_fill(d, s[0], n);
+  } else {
+    run_copy(d, s, n);
+  }
+  *pos = at + n;
+  return s + (run ? 1 : n);
+}
+
+// The packets of one line or stream delta. The reading place and the
+// position are kept in locals: the pixel stores could otherwise stand for
+// them (a byte store may alias anything) and have them reloaded from memory
+// for every packet.
+inline bool delta_packets(ChunkReader& in, PixelWriter& out, size_t* pos_io, unsigned packets) {
+  const size_t fast_limit = delta_fast_limit(out);
+  const uint8_t* p = in.p;
+  const uint8_t* const end = in.end;
+  uint8_t* const base = out.base;
+  size_t pos = *pos_io;
+  bool ok = true;
+  for (unsigned i = 0; i < packets; i++) {
+    if (size_t(end - p) >= DELTA_MAX_IN && pos < fast_limit) {
+      p = delta_packet_fast(p, base, &pos);
+    } else {
+      in.p = p;
+      ok = delta_packet(in, out, &pos);
+      p = in.p;
+      if (!ok) break;
+    }
+  }
+  in.p = p;
+  *pos_io = pos;
+  return ok;
+}
+
 int decode_cmap(ChunkReader in, uint8_t* cmap, int show) {
   unsigned packets;
   if (!in.word(&packets)) return 0;
@@ -122,12 +190,46 @@ int decode_lc(ChunkReader in, PixelWriter out) {
   unsigned first, lines;
   if (!in.word(&first) || !in.word(&lines)) return 0;
   size_t row = size_t(first) * ROW_BYTES;
-  for (unsigned y = 0; y < lines; y++, row += ROW_BYTES) {
+  // Lines and packets as one run of packets: where a line's packets are
+  // used up, the next line's count is taken without a jump, so that lines
+  // of changing packet counts cost no mispredicted loop ends. Empty lines,
+  // the end and anything near the ends of the chunk or the form go the
+  // checked way below.
+  {
+    const size_t fast_limit = delta_fast_limit(out);
+    const uint8_t* p = in.p;
+    const uint8_t* const end = in.end;
+    uint8_t* const base = out.base;
+    size_t pos = 0;
+    unsigned left = 0;  // packets left in the line begun
+    while (size_t(end - p) >= 1 + DELTA_MAX_IN) {
+      const unsigned next = left == 0;
+      if (next && lines == 0) return 1;
+      const unsigned count = *p;
+      p += next;
+      left = next ? count : left;
+      pos = next ? row : pos;
+      row += next * ROW_BYTES;
+      lines -= next;
+      if (left == 0 || pos >= fast_limit) {
+        // An empty line, or one close to the form's end: the checked way.
+        in.p = p;
+        if (!delta_packets(in, out, &pos, left)) return 0;
+        p = in.p;
+        left = 0;
+        continue;
+      }
+      p = delta_packet_fast(p, base, &pos);
+      left--;
+    }
+    in.p = p;
+    if (!delta_packets(in, out, &pos, left)) return 0;
+  }
+  for (; lines > 0; lines--, row += ROW_BYTES) {
     unsigned packets;
     if (!in.byte(&packets)) return 0;
     size_t pos = row;
-    for (unsigned i = 0; i < packets; i++)
-      if (!delta_packet(in, out, &pos)) return 0;
+    if (!delta_packets(in, out, &pos, packets)) return 0;
   }
   return 1;
 }
@@ -176,9 +278,7 @@ int decode_sbsrsc(ChunkReader in, PixelWriter out) {
   unsigned start, packets;
   if (!in.word(&start) || !in.word(&packets)) return 0;
   size_t pos = start;
-  for (unsigned i = 0; i < packets; i++)
-    if (!delta_packet(in, out, &pos)) return 0;
-  return 1;
+  return delta_packets(in, out, &pos, packets) ? 1 : 0;
 }
 
 ChunkReader reader_of(const uint8_t* payload, unsigned length) {

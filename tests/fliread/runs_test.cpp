@@ -151,10 +151,25 @@ Bytes reference(const PacketCase& c, int n, size_t at, const Bytes& data) {
   return want;
 }
 
+// Packets that change nothing (no skip, no pixels), 2 bytes each: after
+// the packet under test they leave the decoder more than a whole packet's
+// bytes to go, the case the line and stream deltas take a faster way for.
+const int PADDING_PACKETS = 80;
+
 // The chunk that writes the packet at pixel `at` (within row 0, or from the
-// stream's start), in a payload of exactly its own length.
-Bytes packet_payload(const PacketCase& c, int n, size_t at, const Bytes& data) {
+// stream's start), in a payload of exactly its own length; `padded` adds
+// packets that change nothing after it (a line of them for the line delta).
+Bytes packet_payload(const PacketCase& c, int n, size_t at, const Bytes& data, bool padded = false) {
   Bytes p;
+  const bool line = c.packet == LC_LITERAL || c.packet == LC_RUN;
+  const bool stream = c.packet == SBSRSC_LITERAL || c.packet == SBSRSC_RUN;
+  if (padded && (line || stream)) {
+    p = packet_payload(c, n, at, data);
+    p[2] = uint8_t(line ? 2 : 1 + PADDING_PACKETS);  // lines, or packets
+    if (line) p.push_back(uint8_t(PADDING_PACKETS));
+    for (int i = 0; i < PADDING_PACKETS; i++) add(p, {0, 0});
+    return p;
+  }
   auto literal = [&](int count) { p.insert(p.end(), data.begin(), data.begin() + count); };
   switch (c.packet) {
     case LC_LITERAL:
@@ -227,12 +242,44 @@ class PacketLengths : public ::testing::TestWithParam<PacketCase> {};
 TEST_P(PacketLengths, EveryLengthAtEveryAlignmentMatchesTheReference) {
   const PacketCase& c = GetParam();
   const Bytes data = pattern(640, 5);  // enough for the longest word literal
-  for (int n = c.min; n <= c.max; n++) {
-    for (size_t at = 0; at < 32; at += (c.packet == WRUN_FILL || c.packet == WRUN_LITERAL) ? 2 : 1) {
+  for (bool padded : {false, true})
+    for (int n = c.min; n <= c.max; n++) {
+      for (size_t at = 0; at < 32; at += (c.packet == WRUN_FILL || c.packet == WRUN_LITERAL) ? 2 : 1) {
+        Bytes pixels(64000, GUARD);
+        const Bytes payload = packet_payload(c, n, at, data, padded);
+        ASSERT_EQ(decode(c, payload, pixels.data()), 1) << "length " << n << " at " << at << " padded " << padded;
+        ASSERT_TRUE(pixels == reference(c, n, at, data)) << "length " << n << " at " << at << " padded " << padded;
+      }
+    }
+}
+
+// Stream packets of the longest skip and count from every start near the
+// picture's end, with packets that change nothing after them: whichever
+// way the decoder takes, the pixels are the reference's, a packet ending on
+// the last pixel is kept and one reaching past it is refused untouched.
+TEST(PacketNearTheEnd, LongestPacketsFromEveryStartNearTheEnd) {
+  const Bytes data = pattern(256, 3);
+  for (bool run : {false, true}) {
+    const int n = run ? 128 : 127;
+    for (size_t start = 64000 - 255 - 128 - 40; start <= 64000 - 255 - size_t(n) + 1; start++) {
+      Bytes payload;
+      add16(payload, unsigned(start)), add16(payload, 1 + PADDING_PACKETS);
+      payload.push_back(255);
+      if (run) payload.push_back(uint8_t(-n)), payload.push_back(data[0]);
+      else payload.push_back(uint8_t(n)), add(payload, Bytes(data.begin(), data.begin() + n));
+      for (int i = 0; i < PADDING_PACKETS; i++) add(payload, {0, 0});
       Bytes pixels(64000, GUARD);
-      const Bytes payload = packet_payload(c, n, at, data);
-      ASSERT_EQ(decode(c, payload, pixels.data()), 1) << "length " << n << " at " << at;
-      ASSERT_TRUE(pixels == reference(c, n, at, data)) << "length " << n << " at " << at;
+      const int ok = unsbsrsccomp(Bytes(payload).data(), unsigned(payload.size()), pixels.data());
+      const size_t at = start + 255;
+      if (at + size_t(n) <= 64000) {
+        ASSERT_EQ(ok, 1) << "start " << start << " run " << run;
+        Bytes want(64000, GUARD);
+        for (int i = 0; i < n; i++) want[at + size_t(i)] = run ? data[0] : data[size_t(i)];
+        ASSERT_TRUE(pixels == want) << "start " << start << " run " << run;
+      } else {
+        ASSERT_EQ(ok, 0) << "start " << start << " run " << run;
+        ASSERT_TRUE(pixels == Bytes(64000, GUARD)) << "start " << start << " run " << run;
+      }
     }
   }
 }
