@@ -148,7 +148,8 @@ void vscale(int32_t* x, int32_t* y) {
 }
 
 inline void cell(int64_t x, int64_t y) {
-  if (x < 0 || x >= 320 || y < 0 || y >= 200) return;
+  // Negative values wrap to huge ones: one comparison per axis.
+  if (uint64_t(x) >= 320 || uint64_t(y) >= 200) return;
   scrbuf[(199 - y) * 320 + x] = color;
 }
 

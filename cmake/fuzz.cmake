@@ -34,4 +34,24 @@ if(FB_FUZZ)
       target_compile_options(${_stage} PRIVATE -fno-sanitize=fuzzer-no-link)
     endif()
   endforeach()
+  # The frame encoder compares pixels with pixels: hooks on those
+  # comparisons give the fuzzer nothing it can steer (its inputs are
+  # drawings, not pictures) and took most of a converter run. Its branches
+  # are still counted.
+  if(TARGET fb_encoder)
+    target_compile_options(fb_encoder PRIVATE -fno-sanitize-coverage=trace-cmp)
+  endif()
+  # The converter's palette reduction compares distances between colours
+  # with a threshold, hundreds of thousands of times for a file of many
+  # colours: no hint there for the mutator either.
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/celbuild/ecpack.cpp
+    DIRECTORY ${PROJECT_SOURCE_DIR}/celbuild
+    PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
+  # The GIF reader's time goes to its LZW loop, whose comparisons are of
+  # codes packed across byte boundaries: the byte-level hints the hooks
+  # feed the mutator do not fit them, and they made a run three times as
+  # long. The file structure around them is reached from the seeds.
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/player/core/gif.cpp
+    DIRECTORY ${PROJECT_SOURCE_DIR}/player
+    PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
 endif()

@@ -7,6 +7,14 @@
 long lib_fail_alloc_after = -1;
 void (*laskmem_exit)(int status) = nullptr;
 
+bool ends_with_nocase(const char* s, const char* suffix) {
+  size_t n = std::strlen(s), m = std::strlen(suffix);
+  if (m > n) return false;
+  for (size_t i = 0; i < m; i++)
+    if (upper_case(uint8_t(s[n - m + i])) != upper_case(uint8_t(suffix[i]))) return false;
+  return true;
+}
+
 // True when the test hook says the heap is exhausted now.
 static bool heap_refuses() {
   if (lib_fail_alloc_after < 0) return false;

@@ -7,6 +7,8 @@
 // "Z" change; every other byte stays as it is.
 inline int upper_case(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 inline int lower_case(int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+// True when s ends with suffix, letter case aside.
+bool ends_with_nocase(const char* s, const char* suffix);
 
 struct VIDEO_FORM {
   int16_t x, y;

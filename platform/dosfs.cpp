@@ -56,6 +56,9 @@ struct MEMORY {
 };
 MEMORY memory;
 
+// Letter case as DOS sees it: only "a" to "z" fold.
+unsigned char fold(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
 std::string memory_key(const char* name) {
   std::string k;
   if (!name) return k;
@@ -64,8 +67,7 @@ std::string memory_key(const char* name) {
   for (const char* c = name; *c; c++) {
     char ch = *c;
     if (ch == '\\') ch = '/';
-    if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
-    k.push_back(ch);
+    k.push_back(char(fold((unsigned char)ch)));
   }
   return k;
 }
@@ -190,8 +192,6 @@ FILE* memory_stream(const MEM_REF& f, size_t pos, bool write) {
   if (!s) delete m;
   return s;
 }
-// Letter case as DOS sees it: only "a" to "z" fold.
-unsigned char fold(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 bool same_ignoring_case(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -382,6 +382,25 @@ int text_close(void* c) {
   return r;
 }
 
+// A text-mode stream over a host file (fd) or, with fd -1, a memory file;
+// null (and fd closed) when the stream cannot be made.
+FILE* text_stream(int fd, MEM_REF mem) {
+  TextCookie* t = new TextCookie;
+  t->fd = fd;
+  t->mem = std::move(mem);
+  t->mem_pos = 0;
+  t->ended = false;
+  t->pos = 0;
+  t->have = t->at = 0;
+  cookie_io_functions_t io = {text_read, nullptr, text_seek, text_close};
+  FILE* s = ::fopencookie(t, "r", io);
+  if (!s) {
+    if (fd >= 0) ::close(fd);
+    delete t;
+  }
+  return s;
+}
+
 bool wildcard_match(const char* pat, const char* name) {
   // "*" and "?" ignoring case; "*.*" also matches names without a dot.
   if (std::strcmp(pat, "*.*") == 0) return true;
@@ -563,17 +582,7 @@ FILE* dosfs_fopen(const char* dosname, const char* mode) {
   if (MEM_REF f = mode[0] == 'r' ? memory_find(dosname) : nullptr) {
     if (f->dir) return nullptr;
     if (std::strchr(mode, 'b')) return memory_stream(f, 0, false);
-    TextCookie* t = new TextCookie;
-    t->fd = -1;
-    t->mem = f;
-    t->mem_pos = 0;
-    t->ended = false;
-    t->pos = 0;
-    t->have = t->at = 0;
-    cookie_io_functions_t io = {text_read, nullptr, text_seek, text_close};
-    FILE* s = ::fopencookie(t, "r", io);
-    if (!s) delete t;
-    return s;
+    return text_stream(-1, f);
   }
   if ((mode[0] == 'w' || mode[0] == 'a')) {
     MEM_REF f = memory_find(dosname);
@@ -591,19 +600,7 @@ FILE* dosfs_fopen(const char* dosname, const char* mode) {
     if (std::strchr(mode, 'b')) return std::fopen(p.c_str(), "rb");
     int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
-    TextCookie* t = new TextCookie;
-    t->fd = fd;
-    t->mem_pos = 0;
-    t->ended = false;
-    t->pos = 0;
-    t->have = t->at = 0;
-    cookie_io_functions_t io = {text_read, nullptr, text_seek, text_close};
-    FILE* f = ::fopencookie(t, "r", io);
-    if (!f) {
-      ::close(fd);
-      delete t;
-    }
-    return f;
+    return text_stream(fd, nullptr);
   }
   if (mode[0] == 'w' || mode[0] == 'a') {
     if (!dosfs_resolve_create(dosname, &p)) return nullptr;

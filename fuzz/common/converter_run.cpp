@@ -5,8 +5,9 @@
 
 #include "celbuild/celbuild.h"
 #include "encoder/fli.h"
+#include "fuzz/common/fli_check.h"
+#include "fuzz/common/quiet.h"
 #include "lib/fli.h"
-#include "lib/fliread.h"
 #include "platform/dosfs.h"
 #include "tools/writers/rndwriter.h"
 #include "tools/writers/slidewriter.h"
@@ -74,7 +75,7 @@ void check_output(const char* name) {
     fli_frame_from_bytes(file + pos, &fh);
     if (fh.size < FLI_FRAME_SIZE || fh.size > FLI_COMP_BUF || pos + fh.size > size) std::abort();
     std::memcpy(frame.data(), file + pos, fh.size);
-    if (decode_fli_frame(&form, frame.data(), 0) != 1) std::abort();
+    if (check_decode_fli_frame(&form, frame.data(), 0) != 1) std::abort();
     const uint8_t* want = seen.data() + (k < seen_frames ? k : 0) * kPicture;
     if (std::memcmp(pixels.data(), want, 64000) != 0) std::abort();
     if (std::memcmp(cmap.data(), want + 64000, 768) != 0) std::abort();
@@ -117,7 +118,9 @@ int run_converter(const std::vector<std::string>& args, const char* output) {
 
   dosfs_memory_only(true);
   seen_frames = 0;
+  fuzz_quiet_begin();
   int status = celbuild_main(int(texts.size()), argv.data());
+  fuzz_quiet_end();
   if (status == 0) check_output(output);
   dosfs_memory_clear();
   run_ended = -1;

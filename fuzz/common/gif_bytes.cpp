@@ -31,7 +31,7 @@ Bytes lzw(const Bytes& pixels, int min_size, const LZW_STYLE& st) {
   const int clear = 1 << min_size, eoi = clear + 1;
   BIT_OUT out;
   std::map<uint32_t, int> dict;
-  int size = min_size + 1, next = eoi + 1, codes = 0;
+  int size = min_size + 1, next = eoi + 1, codes = 0, full = 0;
   auto reset = [&] {
     dict.clear();
     size = min_size + 1;
@@ -55,9 +55,10 @@ Bytes lzw(const Bytes& pixels, int min_size, const LZW_STYLE& st) {
     } else if (next < 4096) {
       if (next == (1 << size) && size < 12) size++;
       dict[key] = next++;
-    } else if (!st.defer_clear) {
+    } else if (st.full_codes >= 0 && full++ >= st.full_codes) {
       out.put(clear, size);
       reset();
+      full = 0;
     }
     prefix = c;
   }
@@ -91,15 +92,17 @@ Bytes table(int entries, int seed) {
   return t;
 }
 
-// Pixels of `colours` colours: bands, diagonals and a little noise, so that
-// the table grows at a believable rate; `noise` makes it fill fast.
-Bytes picture(int colours, bool noise) {
-  Bytes p(64000);
+// Pixels of `colours` colours: diagonal bands (of the first band_colours
+// colours when that is not 0), so that the table grows at a believable
+// rate; the first noise_rows rows at random make it fill fast.
+// Past the picture's rows, `extra` more pixels.
+Bytes picture(int colours, int band_colours, int noise_rows, int extra) {
+  Bytes p(size_t(64000 + extra));
   uint32_t r = 12345;
-  for (int y = 0; y < 200; y++)
-    for (int x = 0; x < 320; x++) {
-      int v = (x / 8 + y / 5) % colours;
-      if (noise) {
+  for (int y = 0; y < 200 + (extra + 319) / 320; y++)
+    for (int x = 0; x < 320 && y * 320 + x < int(p.size()); x++) {
+      int v = (x / 32 + y / 20) % (band_colours ? band_colours : colours);
+      if (y < noise_rows) {
         r = r * 1103515245u + 12345u;
         v = int((r >> 16) % unsigned(colours));
       }
@@ -120,7 +123,7 @@ Bytes interlace(const Bytes& p) {
 
 }  // namespace
 
-std::vector<uint8_t> gif_bytes(const GIF_SPEC& g) {
+std::vector<uint8_t> gif_bytes(const GIF_RECIPE& g) {
   const int colours = 1 << g.bits;
   Bytes b = {'G', 'I', 'F', '8', '9', 'a'};
   add16(b, 320);
@@ -148,8 +151,13 @@ std::vector<uint8_t> gif_bytes(const GIF_SPEC& g) {
     Bytes t = table(colours, 7);
     b.insert(b.end(), t.begin(), t.end());
   }
-  Bytes p = picture(colours, g.noise);
-  if (g.interlaced) p = interlace(p);
+  Bytes p = picture(colours, g.band_colours, g.noise_rows, g.extra_pixels);
+  if (g.interlaced) {
+    Bytes rest(p.begin() + 64000, p.end());
+    p.resize(64000);
+    p = interlace(p);
+    p.insert(p.end(), rest.begin(), rest.end());
+  }
   int min_size = g.min_size ? g.min_size : (g.bits < 2 ? 2 : g.bits);
   Bytes data = lzw(p, min_size, g.style);
   b.insert(b.end(), data.begin(), data.end());

@@ -12,11 +12,7 @@
 #include "player/core/player.h"
 #include "player/script/script.h"
 #include "player/ui/alerts.h"
-#include "player/ui/cursor.h"
 #include "player/ui/draw.h"
-#include "player/ui/gadget.h"
-#include "player/ui/menu.h"
-#include "player/ui/slider.h"
 
 namespace {
 
@@ -36,12 +32,10 @@ void unlock_at_limit() { stop_enabled = 1; }
 void fuzz_player_setup() {
   dosfs_memory_only(true);
   std::memcpy(palette_at_start, startup_palette, sizeof palette_at_start);
-  lib_alerts = {alert_out_of_memory, alert_cant_find, alert_truncated,
-                alert_not_fli,       alert_bad_frame, alert_mangled};
+  route_library_alerts();
   alert_escape_hook = script_escape_answered;
   static uint8_t back_pixels[64000];
   back_form.p = back_pixels;
-  find_ui_colours();
 }
 
 void fuzz_ctrl_key(HL_SCRIPT* s, uint64_t at_us, uint16_t key) {
@@ -96,40 +90,16 @@ void fuzz_player_begin(const HL_SCRIPT& script) {
   hl_reset(script);
   mach_on_quit(unlock_at_limit);
 
+  // Every module of the player as at start-up, then the machine taken over
+  // as init_system takes it.
   std::memcpy(startup_palette, palette_at_start, sizeof palette_at_start);
-  display_form.p = mach_video_memory();
-  display_form.cmap = startup_palette;
+  player_reset_state();
   mach_set_video_mode(0x13);
-  input_reset_state();
   mouse_present = mouse_reset();
   hook_timer();
   set_fast_timer();
   timer_hooked = 1;
-
-  cursor_shown = 1;
-  input_held = 0;
-  stop_enabled = 1;
-  script_abort = 0;
-  exit_to_dos = 0;
-  speed_override = -1;
-  lock_key = 0;
-  ctrl_down = 0;
-  key_char = 0;
-  picture_pausing = 0;
-  frame_deadline = 0;
-  second_frame_pos = 0;
-  std::memset(&fli_header, 0, sizeof fli_header);
-  file_speed = 0;
-  speed_slider_min = 0;
-  speed_slider_max = 120;
-  anim_open = 0;
-  anim_handle = 0;
-  picture_loaded = 0;
-  set_frame_number(1);
-  current_name[0] = 0;
-  menu_reset_state();
-  gadget_reset_state();
-  slider_reset_state();
+  find_ui_colours();
 }
 
 void fuzz_player_end() {

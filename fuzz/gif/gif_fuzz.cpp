@@ -16,12 +16,13 @@ uint8_t palette_at_start[768];
 
 void quiet(const char*) {}
 void quiet_memory() {}
+void quiet_alert(const char* const*) {}
 
 HL_SCRIPT set_up() {
   dosfs_memory_only(true);
   lib_alerts.truncated = quiet;
   lib_alerts.out_of_memory = quiet_memory;
-  gif_error_line = quiet;
+  gif_error_alert = quiet_alert;
   std::memcpy(palette_at_start, startup_palette, sizeof palette_at_start);
   HL_SCRIPT s;
   s.no_captures = true;

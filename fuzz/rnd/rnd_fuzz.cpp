@@ -10,6 +10,7 @@
 #include "celbuild/ecpack.h"
 #include "celbuild/rasta.h"
 #include "celbuild/rnd.h"
+#include "fuzz/common/quiet.h"
 #include "platform/dosfs.h"
 
 namespace {
@@ -57,6 +58,8 @@ void run_input(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = set_up();
   (void)ready;
+  fuzz_quiet_begin();
   run_input(data, size);
+  fuzz_quiet_end();
   return 0;
 }

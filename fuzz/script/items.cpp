@@ -94,7 +94,7 @@ void register_script_items() {
     return d;
   }();
   static const Bytes picture = [] {
-    GIF_SPEC g;
+    GIF_RECIPE g;
     g.bits = 1;
     return gif_bytes(g);
   }();

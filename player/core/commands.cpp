@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lib/jfile.h"
 #include "lib/misc.h"
 #include "player/core/gif.h"
 #include "player/core/playback.h"
 #include "player/core/player.h"
+#include "player/core/title.h"
 #include "player/script/script.h"
 #include "player/ui/requester.h"
 
@@ -31,9 +33,20 @@ void cmd_load_picture() {
   const char* name = file_requester("Load a Picture?", ".GIF");
   if (!name) return;
   clear_player();
+  // The picture reader says nothing about a file that is not there; a
+  // name typed in the requester that finds no file is reported here, as
+  // the animation reader reports it.
+  if (const int handle = jopen(name, 0)) {
+    jclose(handle);
+  } else {
+    lib_alerts.cant_find(name);
+    picture_loaded = 0;
+    return;
+  }
   if (gif_load(name, &display_form)) {
     picture_loaded = 1;
     keep_name(name);
+    show_title(name);
   } else {
     picture_loaded = 0;
   }
@@ -49,6 +62,7 @@ void cmd_load_script() {
   }
   exit_to_dos = 0;
   script_abort = 0;
+  show_title(current_name);
   run_script(current_name);
   if (exit_to_dos) exit_player();
   clear_player();
@@ -73,6 +87,7 @@ int load_animation(const char* name) {
   speed_slider_max = 120;
   anim_open = 1;
   keep_name(name);
+  show_title(name);
   set_frame_number(1);
   frame_slider_max = int16_t(fli_header.frames > 0 ? fli_header.frames - 1 : 0);
   file_speed = fli_header.speed;

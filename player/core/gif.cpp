@@ -37,11 +37,11 @@ int lines_done;
 int interlace_pass;
 int interlace_row;
 
-void error_line_alert(const char* line) { continue_line(line); }
+void error_alert(const char* const* lines) { continue_alert(lines); }
 
 }  // namespace
 
-void (*gif_error_line)(const char* line) = error_line_alert;
+void (*gif_error_alert)(const char* const* lines) = error_alert;
 
 int gif_open(const char* name) {
   std::memset(&reader, 0, sizeof reader);
@@ -285,11 +285,44 @@ int put_lines(LZW& z) {
   return 0;
 }
 
-enum { DONE = 0, WALK_ON = 1 };
+enum { DONE = 0, WALK_ON = 1, PICTURE_WHOLE = 2 };
 
-// Decodes up to the end code (DONE), or, when copying, up to the point
-// where the picture buffer starts again (WALK_ON); -1 when the data ends
-// first, or gif_put_line's result when it is negative.
+// Every row of the form has its pixels: later lines would be thrown away.
+bool all_rows_placed() { return line_form && lines_done >= line_form->h; }
+
+// Once the picture is whole, the codes left are only read up to the end
+// code, with the table's growth followed (it sets the code size) but no
+// string written: the outcome, DONE or -1 when the data ends first, is the
+// one decoding them would have, without the cost of strings nobody sees.
+int skip_codes(LZW& z) {
+  const unsigned clear = 1u << z.s, ending = clear + 1;
+  bool cleared = false;  // the code after a clear code defines no entry
+  for (;;) {
+    if (z.nbits < z.size && !refill_slow(z, z.size)) return -1;
+    const unsigned c = unsigned(z.bits) & ((1u << z.size) - 1);
+    z.bits >>= z.size;
+    z.nbits -= z.size;
+    if (c == ending) return DONE;
+    if (c == clear) {
+      z.size = z.s + 1;
+      z.top = 1u << z.size;
+      z.slot = clear + 2;
+      cleared = true;
+      continue;
+    }
+    if (!cleared && z.slot < z.top) z.slot++;
+    cleared = false;
+    if (z.slot >= z.top && z.size < MAX_BITS) {
+      z.top <<= 1;
+      z.size++;
+    }
+  }
+}
+
+// Decodes up to the end code (DONE), up to the last row of the picture
+// (PICTURE_WHOLE), or, when copying, up to the point where the picture
+// buffer starts again (WALK_ON); -1 when the data ends first, or
+// gif_put_line's result when it is negative.
 template <bool COPY>
 int decode(LZW& z) {
   const int s = z.s;
@@ -406,6 +439,7 @@ int decode(LZW& z) {
       save();
       int r = put_lines(z);
       if (r < 0) return r;
+      if (all_rows_placed()) return PICTURE_WHOLE;
       if (COPY && !z.copying) return WALK_ON;
       load();
     }
@@ -465,6 +499,7 @@ int lzw_decode(int width) {
 
   int r = decode<true>(z);
   if (r == WALK_ON) r = decode<false>(z);
+  if (r == PICTURE_WHOLE) r = skip_codes(z);
   if (r < 0) return release(r);
   // At the end code: the lines completed, then the one begun.
   r = put_lines(z);
@@ -485,14 +520,17 @@ bool read_colour_table(uint8_t* map, int n) {
   return true;
 }
 
+// One alert says both what failed and why: two alerts in a row for one
+// file would only make the user answer twice.
 int load_failed(const char* name, bool truncated) {
-  if (truncated) lib_alerts.truncated(name);
   gif_close();
   jset_colors(0, 256, display_form.cmap);
   jset_colors(0, 1, display_form.cmap);
   find_ui_colours();
   // A long name keeps its end, where the file's own name is.
-  gif_error_line(alert_name_line("Error loading file ", name).c_str());
+  const std::string line = alert_name_line("Error loading file ", name);
+  const char* lines[] = {line.c_str(), truncated ? "File truncated!" : nullptr, nullptr};
+  gif_error_alert(lines);
   return 0;
 }
 

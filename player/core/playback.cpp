@@ -44,15 +44,6 @@ void playback_reset_state() { playback_state = PLAYBACK_STATE{}; }
 
 namespace {
 
-bool ends_with(const char* name, const char* suffix) {
-  size_t n = std::strlen(name), m = std::strlen(suffix);
-  if (n < m) return false;
-  for (size_t i = 0; i < m; i++) {
-    if (upper_case(uint8_t(name[n - m + i])) != uint8_t(suffix[i])) return false;
-  }
-  return true;
-}
-
 // Whole seconds of the time of day (DOS 2Ch). The count starts again at
 // midnight; a pause running across it is measured on, not restarted.
 double calendar_seconds() {
@@ -81,15 +72,15 @@ void pause_for(double pause) {
 
 int play_file(const char* name, int speed, int pause, int loops, int transition_in,
               int transition_out, int use_defaults) {
-  if (ends_with(name, ".GIF") || ends_with(name, ".FLI")) show_title(name);
-  if (ends_with(name, ".GIF")) {
+  if (ends_with_nocase(name, ".GIF") || ends_with_nocase(name, ".FLI")) show_title(name);
+  if (ends_with_nocase(name, ".GIF")) {
     if (use_defaults)
       show_picture_timed(name, 0, TRANS_CUT, TRANS_CUT);
     else
       show_picture_timed(name, pause, transition_in, transition_out);
     return 1;
   }
-  if (ends_with(name, ".FLI")) {
+  if (ends_with_nocase(name, ".FLI")) {
     if (use_defaults)
       play_fli_timed(name, -1, 0, 999, TRANS_CUT, TRANS_CUT);
     else
@@ -176,12 +167,29 @@ int wait_frame(uint32_t deadline) {
   }
 }
 
+namespace {
+
+// The key word of Ctrl and a letter: the letter's scan code with the
+// character 1 to 26. Only Ctrl makes that pair (Backspace, Tab and Enter
+// give characters 8, 9 and 13 with scan codes of their own), so the word
+// itself says Ctrl was down when the key was pressed, also when Ctrl was
+// let go before the key was read.
+bool ctrl_letter_word(uint16_t key) {
+  static const uint8_t letter_scan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                          0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                          0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+  const int c = key & 0xFF;
+  return c >= 1 && c <= 26 && (key >> 8) == letter_scan[c - 1];
+}
+
+}  // namespace
+
 void read_key_state() {
   key_hit = 0;
   if (bios_key_waiting()) {
     key_hit = 1;
     key_code = bios_key_read();
-    ctrl_down = (bios_shift_flags() & 4) != 0;
+    ctrl_down = (bios_shift_flags() & 4) != 0 || ctrl_letter_word(key_code);
   }
 }
 

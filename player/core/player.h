@@ -16,7 +16,7 @@ extern const uint8_t fixed_colours_high[8 * 3];
 enum { CURRENT_NAME_SIZE = REQ_PATH_SIZE };
 // Drive and directory current at start-up ("C:\\HOME\\ME"), and the video
 // mode found then; both are put back at exit.
-enum { STARTUP_DIR_SIZE = 1024 };
+enum { STARTUP_DIR_SIZE = REQ_HOME_SIZE };
 
 // The run state: one record, reset in one step. The names below are its
 // members.
@@ -41,8 +41,8 @@ void run_state_reset();
 // memory; the screen form on video memory with the start-up palette.
 void interface_reset_state();
 // Every module of the player back to its start, in one step: the above,
-// and the run state, playback and the panel's sliders (tests run many
-// scenes in one process).
+// and the run state, playback, the panel's sliders and the script
+// interpreter (tests run many scenes in one process).
 void player_reset_state();
 
 extern char (&current_name)[CURRENT_NAME_SIZE];
@@ -80,3 +80,6 @@ extern const char* const mouse_note[];
 extern void (*player_loop_wait_hook)();
 void clear_player();
 void set_fixed_colours();
+// The library's messages (out of memory, a file not found, truncated,
+// not an FLI, a bad frame, mangled) shown in the player's alerts.
+void route_library_alerts();

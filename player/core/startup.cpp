@@ -109,6 +109,7 @@ void player_reset_state() {
   run_state_reset();
   playback_reset_state();
   panel_reset_state();
+  script_reset_state();
   interface_reset_state();
   player_loop_wait_hook = nullptr;
 }
@@ -119,6 +120,15 @@ void set_fixed_colours() {
   wait_retrace();
   jset_colors(248, 8, fixed_colours_high);
   jset_colors(0, 15, fixed_colours_low);
+}
+
+void route_library_alerts() {
+  lib_alerts.out_of_memory = alert_out_of_memory;
+  lib_alerts.cant_find = alert_cant_find;
+  lib_alerts.truncated = alert_truncated;
+  lib_alerts.not_fli = alert_not_fli;
+  lib_alerts.bad_frame = alert_bad_frame;
+  lib_alerts.mangled = alert_mangled;
 }
 
 void clear_player() {
@@ -143,12 +153,11 @@ int init_system() {
     return 0;
   }
 
-  // Drive and directory as the user left them, to go back to at the end.
-  std::string dir = dosfs_get_dir();
-  int n = std::snprintf(startup_dir, sizeof startup_dir, "%c:\\%s", 'A' + dosfs_get_drive(),
-                        dir.c_str());
-  // A directory too long to keep is not half restored: it is not restored.
-  if (n < 0 || size_t(n) >= sizeof startup_dir) startup_dir[0] = 0;
+  // Drive and directory as the user left them, for the file requester and
+  // to go back to at the end (a directory too long to keep is not kept,
+  // and so not half restored).
+  record_home_dir();
+  std::memcpy(startup_dir, req.home_dir, sizeof startup_dir);
 
   mouse_present = mouse_reset();
   hook_timer();
@@ -227,12 +236,7 @@ int reelvu_main(int argc, char** argv) {
 
   // From here on the library's messages are the player's alerts; before the
   // display is up they could not be seen or answered.
-  lib_alerts.out_of_memory = alert_out_of_memory;
-  lib_alerts.cant_find = alert_cant_find;
-  lib_alerts.truncated = alert_truncated;
-  lib_alerts.not_fli = alert_not_fli;
-  lib_alerts.bad_frame = alert_bad_frame;
-  lib_alerts.mangled = alert_mangled;
+  route_library_alerts();
   alert_escape_hook = script_escape_answered;
 
   back_form.p = static_cast<uint8_t*>(askmem(64000));

@@ -18,43 +18,54 @@
 #include "player/core/player.h"
 #include "player/ui/alerts.h"
 
-SCRIPT_TOKEN script_token;
-int check_only;
-int script_running;
-
 int (*script_play_hook)(const char* name, int speed, int pause, int loops, int transition_in,
                         int transition_out, int use_defaults) = play_file;
 int (*script_alert_hook)(const char* const* lines) = continue_alert;
 
 namespace {
 
-FILE* script_file;
-// The script's name as opened, whatever its length: the command line and
-// the requester hand over any name the file layer can open.
-std::string script_name;
-int line_counter;
-int at_end;  // the reader met the end of the file or a Ctrl-Z
+// The interpreter's state: one record, reset in one step.
+struct SCRIPT_STATE {
+  SCRIPT_TOKEN token{};
+  int check_only = 0;
+  int running = 0;
+  FILE* file = nullptr;
+  // The script's name as opened, whatever its length: the command line and
+  // the requester hand over any name the file layer can open.
+  std::string name;
+  int line_counter = 0;
+  int at_end = 0;  // the reader met the end of the file or a Ctrl-Z
+  // LOOP state.
+  int loop_count = 1;
+  int loop_passes = 0;
+  int loop_met = 0;   // a "LOOP" statement was met in this file
+  int rereading = 0;  // the file is to be read again from its start
+  // Items handed to play_file and recognised since the file was last read
+  // from its start; a pass that shows nothing is not repeated.
+  int items_shown = 0;
+  // Scripts opened by the checking pass, as host paths, so that a chain of
+  // links that comes back to one of them is caught.
+  std::vector<std::string> link_chain;
+};
 
-// LOOP state.
-int loop_count = 1;
-int loop_passes;
-int loop_met;    // a "LOOP" statement was met in this file
-int rereading;   // the file is to be read again from its start
-// Items handed to play_file and recognised since the file was last read
-// from its start; a pass that shows nothing is not repeated.
-int items_shown;
+SCRIPT_STATE script_state;
 
-// Scripts opened by the checking pass, as host paths, so that a chain of
-// links that comes back to one of them is caught.
-std::vector<std::string> link_chain;
+FILE*& script_file = script_state.file;
+std::string& script_name = script_state.name;
+int& line_counter = script_state.line_counter;
+int& at_end = script_state.at_end;
+int& loop_count = script_state.loop_count;
+int& loop_passes = script_state.loop_passes;
+int& loop_met = script_state.loop_met;
+int& rereading = script_state.rereading;
+int& items_shown = script_state.items_shown;
+std::vector<std::string>& link_chain = script_state.link_chain;
 
 constexpr int CTRL_Z = 26;
 
 bool is_separator(int c) {
   return c == ' ' || c == '\t' || c == 11 || c == 12 || c == ',' || c == '\n' || c == '\r';
 }
-
-char upper(int c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
 
 // The file's identity for circle detection: the resolved host path, made
 // absolute and free of "." and "..".
@@ -76,7 +87,7 @@ void alert_one_line(const char* text) {
 void read_word(int c) {
   SCRIPT_TOKEN& t = script_token;
   for (;;) {
-    t.text[t.length++] = upper(c);
+    t.text[t.length++] = static_cast<char>(upper_case(c));
     if (t.length == SCRIPT_WORD_MAX) {
       // A full word: the character after it is dropped.
       if (script_getc() == EOF) t.end_of_file = 1;
@@ -106,6 +117,15 @@ int classify() {
 bool name_exists(const char* name) { return name[0] != '\0' && dosfs_exists(name); }
 
 }  // namespace
+
+SCRIPT_TOKEN& script_token = script_state.token;
+int& check_only = script_state.check_only;
+int& script_running = script_state.running;
+
+void script_reset_state() {
+  if (script_state.file) std::fclose(script_state.file);
+  script_state = SCRIPT_STATE{};
+}
 
 int script_getc() {
   if (at_end || !script_file) return EOF;

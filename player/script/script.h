@@ -40,7 +40,7 @@ struct SCRIPT_TOKEN {
   int end_of_file;
   int closed;
 };
-extern SCRIPT_TOKEN script_token;
+extern SCRIPT_TOKEN& script_token;
 
 // name: a buffer of at least 86 characters that the playing pass overwrites
 // with the name of each linked script.
@@ -67,9 +67,9 @@ void script_error(const char* message, int line);
 int script_line_text(int n, char* out);
 
 // The checking pass is running.
-extern int check_only;
+extern int& check_only;
 // run_script is running (either pass).
-extern int script_running;
+extern int& script_running;
 // An alert was answered with Esc: while a show runs and is not locked, that
 // ends it, as an Esc during an item does.
 void script_escape_answered();
@@ -79,3 +79,7 @@ void script_escape_answered();
 extern int (*script_play_hook)(const char* name, int speed, int pause, int loops,
                                int transition_in, int transition_out, int use_defaults);
 extern int (*script_alert_hook)(const char* const* lines);
+
+// The interpreter back to its start: no script open, no pass running (tests
+// run many scripts in one process). The hooks below stay as they are set.
+void script_reset_state();

@@ -145,11 +145,20 @@ void read_buttons() {
   mouse_buttons = mouse_read_buttons() & 3;
 }
 
+// A key read while the button is held is not the hold's: it ends the
+// repeat and is handed back, so the loop that waits next acts on it. With
+// the button already up nothing is polled, so a key typed ahead stays in
+// the keyboard buffer for whoever reads next.
 int hold_delay(int t) {
+  if (!left_down()) return 0;
   uint32_t end = clock_ticks() + uint32_t(t);
   for (;;) {
     int32_t left = int32_t(end - clock_ticks());
     wait_input_for(left);
+    if (key_hit) {
+      unget_input();
+      return 0;
+    }
     if (!left_down()) return 0;
     if (int32_t(clock_ticks() - end) >= 0) return 1;
   }

@@ -11,9 +11,9 @@
 #include "player/ui/draw.h"
 #include "player/ui/gadget.h"
 
-FIELD_STATE field_state = {FIELD_GOES_ON};
+FIELD_STATE field_state = {FIELD_GOES_ON, 0};
 
-void field_reset_state() { field_state = FIELD_STATE{FIELD_GOES_ON}; }
+void field_reset_state() { field_state = FIELD_STATE{FIELD_GOES_ON, 0}; }
 
 void field_reset(TEXT_FIELD* f) {
   f->length = int(std::strlen(f->buffer));
@@ -69,6 +69,9 @@ FIELD_OUTCOME field_key(TEXT_FIELD* f, uint16_t key) {
       case 0x4D00:
         if (f->cursor < f->length) cursor_right(f);
         break;
+      case 0x4900:
+      case 0x5100:
+        return FIELD_PAGE;
       default:
         break;
     }
@@ -107,7 +110,7 @@ FIELD_OUTCOME field_key(TEXT_FIELD* f, uint16_t key) {
     default:
       if (f->length < f->capacity) {
         // Typed letters go in as capitals, as the interface shows them.
-        if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
+        c = upper_case(c);
         std::memmove(b + f->cursor + 1, b + f->cursor, size_t(f->length - f->cursor) + 1);
         b[f->cursor] = char(c);
         f->length++;
@@ -170,7 +173,8 @@ void field_undo(GADGET* clicked, GADGET* field_gadget) {
 
 int edit_field(GADGET* g) {
   TEXT_FIELD* f = field_of(g);
-  if (f->prev) std::memcpy(f->prev, f->buffer, size_t(f->capacity) + 1);
+  if (f->prev && !field_state.keep_prev) std::memcpy(f->prev, f->buffer, size_t(f->capacity) + 1);
+  field_state.keep_prev = 0;
   cursor_line(g, f, ui_colours[UI_GREY]);
   field_state.ended_by = FIELD_GOES_ON;
   int result = 0;
@@ -191,6 +195,10 @@ int edit_field(GADGET* g) {
     if (o == FIELD_ENTER || o == FIELD_TAB) {
       field_state.ended_by = o;
       result = 1;
+      break;
+    }
+    if (o == FIELD_PAGE) {
+      field_state.ended_by = o;
       break;
     }
     if (o == FIELD_EMPTIED)

@@ -25,12 +25,17 @@ enum FIELD_OUTCOME {
   FIELD_EMPTIED,  // Esc: the text is gone; editing goes on
   FIELD_ENTER,    // Enter ends the editing
   FIELD_TAB,      // Tab ends it and moves on to the next field
+  FIELD_PAGE,     // PgUp or PgDn: not the field's; the editing stops for it
 };
 
 // How the last edit_field ended: the outcome of the key that ended it, or
 // FIELD_GOES_ON when a click outside the field did.
 struct FIELD_STATE {
   FIELD_OUTCOME ended_by;
+  // Set by a caller that opens the same edit again after a page key: the
+  // undo text stays the one from before the first opening. Cleared by
+  // edit_field.
+  int keep_prev;
 };
 extern FIELD_STATE field_state;
 void field_reset_state();
@@ -48,5 +53,6 @@ void field_swap(TEXT_FIELD* f);
 void draw_field(GADGET* g);
 void field_undo(GADGET* clicked, GADGET* field_gadget);
 // Returns 1 when ended by Enter or Tab, 0 when ended by a click outside
-// the field (the click is left for the dialog).
+// the field (the click is left for the dialog) or by PgUp or PgDn (key_hit
+// and key_code still hold the key, for the caller to hand on).
 int edit_field(GADGET* field_gadget);

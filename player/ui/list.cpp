@@ -202,11 +202,12 @@ NAME_NODE* pick_entry(GADGET* list_gadget) {
 
 namespace {
 
-// A held button repeats the step; a key makes one step and returns at once,
-// so that the next key is the dialog's and not swallowed by a wait for a
-// button that is not down.
+// A click repeats the step while the button is held; a key makes one step
+// and returns at once, also when the left button happens to be down
+// already, so that the next key is the dialog's and not swallowed by a
+// wait for a button that was not pressed for this step.
 void step_while_held(void (*step)()) {
-  if (mouse_buttons & 1) repeat_while_held(step);
+  if (new_press(1)) repeat_while_held(step);
   else step();
 }
 

@@ -15,13 +15,10 @@
 #include "player/ui/gadget.h"
 #include "player/ui/styles.h"
 #include "platform/dosfs.h"
-#include "player/core/player.h"
 
 REQUESTER_STATE req;
 
 namespace {
-
-int upper(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
 
 bool is_drive_letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -130,7 +127,7 @@ int change_dir(const char* path) {
   if (!path[0]) return 1;
   int drive = -1;
   if (is_drive_letter(path[0]) && path[1] == ':') {
-    drive = upper(path[0]) - 'A';
+    drive = upper_case(path[0]) - 'A';
     if (!in_drive_list(drive)) return 0;
     select_drive(drive);
     path += 2;
@@ -143,6 +140,17 @@ int change_dir(const char* path) {
   return 1;
 }
 
+bool record_home_dir() {
+  std::string dir = dosfs_get_dir();
+  int n = std::snprintf(req.home_dir, sizeof req.home_dir, "%c:\\%s", 'A' + dosfs_get_drive(), dir.c_str());
+  // A directory too long to keep is not half kept: it is not kept.
+  if (n < 0 || size_t(n) >= sizeof req.home_dir) {
+    req.home_dir[0] = 0;
+    return false;
+  }
+  return true;
+}
+
 int refresh_current_dir() {
   for (int attempt = 0; attempt < 2; attempt++) {
     req.cur_drive = int16_t(dos_current_drive());
@@ -151,7 +159,7 @@ int refresh_current_dir() {
       std::snprintf(req.dir_text, sizeof req.dir_text, "%c:\\%s", 'A' + req.cur_drive, dir.c_str());
       return 1;
     }
-    if (attempt == 0) change_dir(startup_dir);
+    if (attempt == 0) change_dir(req.home_dir);
   }
   return 0;
 }
@@ -243,14 +251,6 @@ void trim_dir(char* dir) {
   if (n == 0 || dir[n - 1] != '\\') return;
   if (n == 1 || (n == 3 && dir[1] == ':')) return;
   dir[n - 1] = 0;
-}
-
-bool ends_with_nocase(const char* s, const char* suffix) {
-  size_t n = std::strlen(s), m = std::strlen(suffix);
-  if (m > n) return false;
-  for (size_t i = 0; i < m; i++)
-    if (upper((unsigned char)s[n - m + i]) != upper((unsigned char)suffix[i])) return false;
-  return true;
 }
 
 void toggle_wildcard(char* wild, int cap, const char* suffix) {
@@ -375,13 +375,24 @@ void list_action(GADGET* g) {
   req.have_last_pick = 1;
 }
 
+// Edits a field; PgUp and PgDn typed meanwhile scroll the list, and the
+// editing goes on where it was, its undo text still the one from before.
+void edit_with_paging(GADGET* g) {
+  for (;;) {
+    edit_field(g);
+    if (field_state.ended_by != FIELD_PAGE) return;
+    dispatch_key(&requester_window);
+    field_state.keep_prev = 1;
+  }
+}
+
 // Tab out of a field opens the next one at the next Tab.
 void after_edit(int field) {
   if (field_state.ended_by == FIELD_TAB) req.focus_field = (field + 1) % 3;
 }
 
 void file_field_action(GADGET* g) {
-  edit_field(g);
+  edit_with_paging(g);
   after_edit(FOCUS_FILE);
   if (field_state.ended_by == FIELD_ENTER) {
     req.req_ok = 1;
@@ -390,7 +401,7 @@ void file_field_action(GADGET* g) {
 }
 
 void dir_field_action(GADGET* g) {
-  edit_field(g);
+  edit_with_paging(g);
   after_edit(FOCUS_DIR);
   trim_dir(req.dir_text);
   if (!reload()) {
@@ -400,7 +411,7 @@ void dir_field_action(GADGET* g) {
 }
 
 void wild_field_action(GADGET* g) {
-  edit_field(g);
+  edit_with_paging(g);
   after_edit(FOCUS_WILD);
   read_directory();
   forget_last_pick();

@@ -18,6 +18,8 @@ enum {
   // A directory, a backslash and a file name.
   REQ_PATH_SIZE = REQ_DIR_CAPACITY + 1 + REQ_FILE_CAPACITY + 1,
   REQ_MAX_DRIVES = 26,
+  // As deep a directory as the directory text holds.
+  REQ_HOME_SIZE = REQ_DIR_CAPACITY + 1,
 };
 
 enum { FOCUS_FILE, FOCUS_DIR, FOCUS_WILD };
@@ -32,6 +34,10 @@ struct REQUESTER_STATE {
   int16_t cur_drive;  // 0 = A:; the drive buttons' radio variable
   int drive_list[REQ_MAX_DRIVES];
   int drive_count;
+  // The drive and directory current when the player started ("C:\HOME\ME"),
+  // where the requester goes when the current one cannot be read; empty
+  // when it was too long to keep.
+  char home_dir[REQ_HOME_SIZE];
   NAME_NODE* name_list;
   const char* req_suffix;
   int req_ok;       // ended by OK, Enter in the file name or a double click
@@ -53,6 +59,9 @@ void requester_reset();
 
 // ---- Drives and directories ----
 void scan_drives();
+// Records the current drive and directory as home_dir; false (home_dir
+// empty) when it does not fit.
+bool record_home_dir();
 int change_dir(const char* path);
 int refresh_current_dir();
 // Reads the current directory into name_list (subdirectories as "\NAME",
@@ -75,7 +84,6 @@ void root_dir(char* dir);
 bool enter_dir(char* dir, int cap, const char* entry);
 // A typed directory loses a trailing backslash unless it is "\" or "X:\".
 void trim_dir(char* dir);
-bool ends_with_nocase(const char* s, const char* suffix);
 // The wildcard label: "*.*" when wild ends with the suffix, else "*" and
 // the suffix.
 void toggle_wildcard(char* wild, int cap, const char* suffix);

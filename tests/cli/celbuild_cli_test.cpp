@@ -571,6 +571,9 @@ struct OWN_FILE_CASE {
   const char* second_line;
 };
 
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const OWN_FILE_CASE& c, std::ostream* os) { *os << c.name; }
+
 class OwnFiles : public Celbuild, public ::testing::WithParamInterface<OWN_FILE_CASE> {};
 
 std::map<std::string, Bytes> snapshot(const fs::path& dir) {

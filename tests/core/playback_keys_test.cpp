@@ -38,6 +38,9 @@ struct KeyCase {
   int aborts;    // the running script is to stop
 };
 
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
 uint16_t fkey(int n) { return uint16_t(F1 + ((n - 1) << 8)); }
 
 std::vector<KeyCase> key_cases() {

@@ -170,6 +170,9 @@ struct Elsewhere {
   const char* below_temp;  // null: the root
 };
 
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const Elsewhere& c, std::ostream* os) { *os << c.label; }
+
 class RestoreSystem : public ::testing::TestWithParam<Elsewhere> {};
 
 TEST_P(RestoreSystem, GivesBackModeTimerAndDirectory) {

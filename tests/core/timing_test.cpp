@@ -13,10 +13,8 @@
 namespace {
 
 void machine_with(const HL_SCRIPT& s) {
+  player_reset_state();
   start_player_machine(s);
-  stop_enabled = 1;
-  picture_pausing = 0;
-  script_abort = 0;
 }
 
 // The right button pressed before the pause began and held through it:

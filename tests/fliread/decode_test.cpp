@@ -27,6 +27,9 @@ struct DecodeCase {
   int result;
 };
 
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+
 Bytes filled(size_t n, uint8_t v) { return Bytes(n, v); }
 
 Bytes lc(unsigned first, unsigned lines, const Bytes& rows) {

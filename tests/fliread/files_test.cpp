@@ -71,6 +71,9 @@ struct OpenCase {
   std::string alert;
 };
 
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
+
 class OpenRefusals : public FliFiles, public ::testing::WithParamInterface<OpenCase> {};
 
 TEST_P(OpenRefusals, GiveTheirAlert) {
@@ -130,6 +133,9 @@ struct FrameCase {
   bool with_name;  // whether the alert carries the file name
   std::string alert;
 };
+
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
 
 class FrameRefusals : public FliFiles, public ::testing::WithParamInterface<FrameCase> {};
 

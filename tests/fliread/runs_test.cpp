@@ -28,6 +28,9 @@ struct PrimitiveCase {
   const char* name;
 };
 
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const PrimitiveCase& c, std::ostream* os) { *os << c.name; }
+
 class Primitive : public ::testing::TestWithParam<PrimitiveCase> {};
 
 // Lengths 0 to 300 (past the point where the library takes over), each at
@@ -122,6 +125,9 @@ struct PacketCase {
   const char* name;
   int min, max;  // the lengths the format allows (words for WRUN)
 };
+
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const PacketCase& c, std::ostream* os) { *os << c.name; }
 
 // What the packet must do, byte by byte: the run's pixels from `at` on.
 Bytes reference(const PacketCase& c, int n, size_t at, const Bytes& data) {

@@ -24,7 +24,10 @@ using Bytes = std::vector<uint8_t>;
 std::string alerts;
 void on_truncated(const char* n) { alerts += std::string("truncated:") + n + ";"; }
 void on_memory() { alerts += "memory;"; }
-void on_error_line(const char* line) { alerts += std::string(line) + ";"; }
+void on_error_alert(const char* const* lines) {
+  alerts += "alert:";
+  for (; *lines; lines++) alerts += std::string(*lines) + ";";
+}
 
 struct Picture {
   int w = 320, h = 200;
@@ -163,8 +166,8 @@ class GifLoad : public ::testing::Test {
     saved_ = lib_alerts;
     lib_alerts.truncated = on_truncated;
     lib_alerts.out_of_memory = on_memory;
-    saved_line_ = gif_error_line;
-    gif_error_line = on_error_line;
+    saved_alert_ = gif_error_alert;
+    gif_error_alert = on_error_alert;
     alerts.clear();
     dir_ = scratch_.path;
     // The loader draws on the screen itself: display memory and the
@@ -177,22 +180,23 @@ class GifLoad : public ::testing::Test {
   }
   void TearDown() override {
     lib_alerts = saved_;
-    gif_error_line = saved_line_;
+    gif_error_alert = saved_alert_;
     lib_fail_alloc_after = -1;
   }
   std::string path(const char* name) const { return (dir_ / name).string(); }
   Bytes screen() const { return Bytes(form_.p, form_.p + 64000); }
   Bytes cmap() const { return Bytes(form_.cmap, form_.cmap + 768); }
-  // The alerts of a failed load. The error line is at most 50 characters:
-  // a longer name keeps its last characters behind "...".
+  // The one alert of a failed load. The error line is at most 50
+  // characters: a longer name keeps its last characters behind "...".
+  // A file that ends early or holds damaged data says so below it.
   std::string failure(const std::string& p, bool truncated) const {
     std::string line = "Error loading file " + p;
     if (line.size() > 50) line = "Error loading file ..." + p.substr(p.size() - (50 - 22));
-    return (truncated ? "truncated:" + p + ";" : std::string()) + line + ";";
+    return "alert:" + line + ";" + (truncated ? "File truncated!;" : "");
   }
 
   LIB_ALERTS saved_;
-  void (*saved_line_)(const char*);
+  void (*saved_alert_)(const char* const*);
   SCRATCH_DIR scratch_{"gif"};
   std::filesystem::path dir_;
   VIDEO_FORM form_;
@@ -204,6 +208,9 @@ struct PictureCase {
   bool interlaced;
   int extras;
 };
+
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.colours << " colours" << (c.interlaced ? ", interlaced" : "") << (c.extras ? ", with extras" : ""); }
 
 class GifPictures : public GifLoad, public ::testing::WithParamInterface<PictureCase> {};
 
@@ -310,6 +317,9 @@ struct CutCase {
   size_t keep;  // bytes kept; 0: keep all but the last `drop`
   size_t drop;
 };
+
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 
 class GifCut : public GifLoad, public ::testing::WithParamInterface<CutCase> {};
 
@@ -454,6 +464,9 @@ struct StringCase {
   bool interlaced;
 };
 
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const StringCase& c, std::ostream* os) { *os << c.name; }
+
 Picture string_picture(const StringCase& c) {
   Picture p = make_picture(c.colours);
   const std::string name = c.name;
@@ -510,12 +523,51 @@ TEST_F(GifLoad, DataBeyondThePictureIsDecodedAndDropped) {
   EXPECT_TRUE(screen() == Bytes(tall.pixels.begin(), tall.pixels.begin() + 64000));
 }
 
+// Past the last row the codes are only followed to the end code, through
+// clear codes and growing code sizes: the picture stands either way, and
+// data that runs out before the end code is still reported as cut.
+TEST_F(GifLoad, DataBeyondThePictureIsFollowedToItsEndCode) {
+  Picture tall = make_picture(256, 320, 220);
+  const Bytes picture(tall.pixels.begin(), tall.pixels.begin() + 64000);
+  HandGif literal = literal_gif(tall.pixels);  // a clear code every 250 codes
+  std::string p = path("LITERAL.GIF");
+  write_bytes(p, literal.bytes());
+  EXPECT_EQ(gif_load(p.c_str(), &display_form), 1);
+  EXPECT_EQ(alerts, "");
+  EXPECT_TRUE(screen() == picture);
+
+  literal.end_code = false;
+  std::memset(form_.p, 77, 64000);
+  write_bytes(p, literal.bytes());
+  EXPECT_EQ(gif_load(p.c_str(), &display_form), 0);
+  EXPECT_EQ(alerts, failure(p, true));
+  EXPECT_TRUE(screen() == picture);
+
+  // Codes that grow to 12 bits past the picture, cut before the end code.
+  alerts.clear();
+  std::memset(form_.p, 77, 64000);
+  std::string q = path("TALLCUT.GIF");
+  ASSERT_TRUE(write_with_giflib(q, tall, false, NO_EXTRAS));
+  Bytes b = read_bytes(q);
+  const size_t desc = 13 + 768;
+  b[desc + 7] = 200;
+  b[desc + 8] = 0;
+  b.resize(b.size() - 40);
+  write_bytes(q, b);
+  EXPECT_EQ(gif_load(q.c_str(), &display_form), 0);
+  EXPECT_EQ(alerts, failure(q, true));
+  EXPECT_TRUE(screen() == picture);
+}
+
 // Code streams written by hand, as no encoder writes them.
 struct CodeCase {
   const char* name;
   std::vector<std::pair<int, int>> codes;  // (code, width in bits), code size 8
   Bytes first_pixels;                      // what row 0 starts with; the rest stays
 };
+
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const CodeCase& c, std::ostream* os) { *os << c.name; }
 
 class GifCodes : public GifLoad, public ::testing::WithParamInterface<CodeCase> {};
 
@@ -579,6 +631,9 @@ struct BlendCase {
   int steps;      // blend steps between each pair
   int last;       // last entry written
 };
+
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const BlendCase& c, std::ostream* os) { *os << c.n << " colours, " << c.steps << " steps between, last entry " << c.last; }
 
 class Blend : public ::testing::TestWithParam<BlendCase> {};
 

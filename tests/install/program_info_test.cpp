@@ -19,6 +19,9 @@ struct PROGRAM {
   const char* exe;
 };
 
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const PROGRAM& c, std::ostream* os) { *os << c.name; }
+
 std::vector<PROGRAM> programs() {
   std::vector<PROGRAM> p;
 #ifdef CELBUILD_EXE
@@ -87,6 +90,9 @@ struct OTHER_ARGS {
   int status;
   const char* err_start;  // the error stream begins so
 };
+
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const OTHER_ARGS& c, std::ostream* os) { *os << c.what; }
 
 class ConverterArguments : public ::testing::TestWithParam<OTHER_ARGS> {};
 

@@ -30,11 +30,10 @@ class Directory : public testing::Test {
   void SetUp() override {
     requester_reset();
     scan_drives();
-    std::strcpy(startup_dir, tree.dos().c_str());
+    std::snprintf(req.home_dir, sizeof req.home_dir, "%s", tree.dos().c_str());
   }
   void TearDown() override {
     free_name_list();
-    startup_dir[0] = 0;
   }
   ScratchTree tree;
 };

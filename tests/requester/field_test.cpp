@@ -52,6 +52,9 @@ struct EditCase {
   int cursor, first;
 };
 
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.what; }
+
 class Edit : public testing::TestWithParam<EditCase> {};
 
 TEST_P(Edit, LeavesTextCursorAndFirstVisible) {

@@ -39,6 +39,9 @@ struct KnobCase {
   int knob_h, knob_y, top_after;
 };
 
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const KnobCase& c, std::ostream* os) { *os << c.what; }
+
 class Knob : public testing::TestWithParam<KnobCase> {};
 
 TEST_P(Knob, HeightAndPlace) {
@@ -83,6 +86,9 @@ struct StepCase {
   int top_after;
 };
 
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.what; }
+
 class Steps : public testing::TestWithParam<StepCase> {};
 
 TEST_P(Steps, MoveTheTopWithinTheEntries) {
@@ -113,6 +119,9 @@ struct DragCase {
   const char* what;
   int count, t0, dy, top;
 };
+
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const DragCase& c, std::ostream* os) { *os << c.what; }
 
 class Drag : public testing::TestWithParam<DragCase> {};
 

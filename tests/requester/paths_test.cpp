@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "lib/misc.h"
 #include "player/ui/requester.h"
 #include "tests/support/case_name.h"
 
@@ -17,6 +18,9 @@ struct DirCase {
   const char* before;
   const char* after;
 };
+
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const DirCase& c, std::ostream* os) { *os << c.what; }
 
 class DirRule : public testing::TestWithParam<DirCase> {};
 
@@ -103,6 +107,9 @@ struct PathCase {
   const char* path;
   const char* name_after;
 };
+
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.what; }
 
 class ResultPath : public testing::TestWithParam<PathCase> {};
 

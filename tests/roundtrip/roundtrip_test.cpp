@@ -65,6 +65,9 @@ struct Sample {
   int speed;
 };
 
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const Sample& c, std::ostream* os) { *os << c.list << " into " << c.output << " at speed " << c.speed; }
+
 class Roundtrip : public ::testing::TestWithParam<Sample> {
  protected:
   void SetUp() override {

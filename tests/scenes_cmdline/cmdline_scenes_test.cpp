@@ -226,6 +226,9 @@ struct CaseNames {
   const char* typed;
 };
 
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const CaseNames& c, std::ostream* os) { *os << c.what; }
+
 class AnimationNames : public CommandLine, public ::testing::WithParamInterface<CaseNames> {};
 
 TEST_P(AnimationNames, LoopsThroughTheRingFrameUntilAKey) {
@@ -282,6 +285,9 @@ struct PictureCase {
   double min_s, max_s;   // how long the picture is on the screen
 };
 
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.label; }
+
 class PictureShow : public CommandLine, public ::testing::WithParamInterface<PictureCase> {};
 
 TEST_P(PictureShow, StaysItsTimeOrUntilAKey) {
@@ -322,6 +328,9 @@ struct BadFile {
                           // 0 and below: cut inside frame 1-cut)
   std::vector<std::string> lines;
 };
+
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.label; }
 
 class BadFiles : public CommandLine, public ::testing::WithParamInterface<BadFile> {};
 

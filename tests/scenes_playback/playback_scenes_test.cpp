@@ -136,6 +136,9 @@ struct LoopCase {
   int gap;  // ticks between frames after the second
 };
 
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const LoopCase& c, std::ostream* os) { *os << c.name; }
+
 class LoopScenes : public PlaybackScenes, public ::testing::WithParamInterface<LoopCase> {};
 
 TEST_P(LoopScenes, ShowFramesOnSchedule) {
@@ -372,6 +375,9 @@ struct PauseKeyCase {
   uint16_t key;
   bool pause_goes_on;
 };
+
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const PauseKeyCase& c, std::ostream* os) { *os << c.name; }
 
 class PauseKeys : public PlaybackScenes, public ::testing::WithParamInterface<PauseKeyCase> {};
 

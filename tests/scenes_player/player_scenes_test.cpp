@@ -176,8 +176,9 @@ TEST_F(PlayerScene, PThenAShowsTheAboutBox) {
   bool panel = false, about = false;
   for (const HL_CAPTURE& c : r.captures) {
     if (!panel && at(c, 5, 33) == DARK && at(c, 45, 7) == DARK && shows_interface(c)) panel = true;
-    if (panel && at(c, 160, 16) == DARK && at(c, 160, 17) == GREY && at(c, 0, 7) != DARK)
-      about = true;
+    // The box's top edge, dark over grey, above the middle of the screen.
+    for (int y = 0; panel && y < 60; y++)
+      if (at(c, 160, y) == DARK && at(c, 160, y + 1) == GREY && at(c, 0, 7) != DARK) about = true;
   }
   EXPECT_TRUE(panel);
   EXPECT_TRUE(about);
@@ -261,12 +262,18 @@ TEST_F(PlayerScene, FrameKnobAtTheFirstAndTheLastFrame) {
   EXPECT_EQ(at(*first, 214 + 3, 188), BLACK);
 }
 
-TEST_F(PlayerScene, PlayButtonPlaysUntilEscAndTheLockHoldsUntilTheSameKey) {
+// Ctrl held around the letter, and Ctrl let go at the moment of the key
+// (a quick tap, or keys sent by a tool): the key word says Ctrl either way.
+class Lock : public PlayerScene, public testing::WithParamInterface<uint64_t> {};
+INSTANTIATE_TEST_SUITE_P(CtrlReleasedAfter, Lock, testing::Values(uint64_t(50), uint64_t(0)));
+
+TEST_P(Lock, PlayButtonPlaysUntilEscAndTheLockHoldsUntilTheSameKey) {
+  const uint64_t held = GetParam();
   Script k;
   k.move(134, 191).click();                                     // play
-  k.shift(SHIFT_CTRL).key(KEY_CTRL_A, 100).shift(0);           // lock
+  k.shift(SHIFT_CTRL).key(KEY_CTRL_A, 100).shift(0, held);     // lock
   k.key(KEY_ESC).move(160, 100).click(2);                       // neither stops it
-  k.shift(SHIFT_CTRL).key(KEY_CTRL_A, 100).shift(0);           // unlock
+  k.shift(SHIFT_CTRL).key(KEY_CTRL_A, 100).shift(0, held);     // unlock
   const uint64_t stop_ms = k.ms + 300;
   k.key(KEY_ESC);
   k.quit();

@@ -1,7 +1,9 @@
 // The FILE menu's load commands: what each leaves behind when the requester
 // returns a good file, a damaged one, or nothing.
+#include <algorithm>
 #include <cstring>
 
+#include "lib/jfile.h"
 #include "lib/vga.h"
 #include "player/core/playback.h"
 #include "player/core/player.h"
@@ -35,18 +37,8 @@ class LoadScene : public RequesterScene {
   void SetUp() override {
     RequesterScene::SetUp();
     // The readers report through the player's alerts, as in the program.
-    lib_alerts.out_of_memory = alert_out_of_memory;
-    lib_alerts.cant_find = alert_cant_find;
-    lib_alerts.truncated = alert_truncated;
-    lib_alerts.not_fli = alert_not_fli;
-    lib_alerts.bad_frame = alert_bad_frame;
-    lib_alerts.mangled = alert_mangled;
-    panel_reset_state();
-    anim_open = 0;
-    picture_loaded = 0;
-    current_name[0] = 0;
-    exit_to_dos = 0;
-    script_abort = 0;
+    route_library_alerts();
+    player_reset_state();
     palette = test_palette();
     write_bytes(tree.root / "WALK.FLI", solid_fli({40, 50, 60}, 7, palette.data()));
     // Right suffix, no animation inside.
@@ -76,6 +68,7 @@ TEST_F(LoadScene, AnAnimationStandsOnItsFirstFrameWithTheSlidersLive) {
   EXPECT_FALSE(picture_loaded);
   EXPECT_TRUE(screen_all(40));
   EXPECT_EQ(0, std::memcmp(mach_dac(), palette.data(), 768));
+  EXPECT_EQ(hl_title(), "reelvu - WALK.FLI");
 }
 
 TEST_F(LoadScene, ADamagedAnimationIsReportedAndLeavesTheEmptyScreen) {
@@ -95,6 +88,7 @@ TEST_F(LoadScene, ADamagedAnimationIsReportedAndLeavesTheEmptyScreen) {
   EXPECT_EQ(speed_slider_max, 0);
   EXPECT_EQ(frame_slider_max, 0);
   EXPECT_TRUE(screen_all(0));
+  EXPECT_EQ(hl_title(), "reelvu") << "the empty screen: the program alone";
   // The reader's two-line alert was on the screen: its Continue button
   // stands at (130, 106) whatever the width of its lines.
   bool alert = false;
@@ -138,13 +132,49 @@ TEST_F(LoadScene, APictureIsShownAndADamagedOneIsReported) {
   EXPECT_FALSE(anim_open);
   EXPECT_EQ(std::string(current_name), tree.dos() + "\\PIC.GIF");
   EXPECT_EQ(0, std::memcmp(mach_video_memory(), pixels.data(), 64000));
+  EXPECT_EQ(hl_title(), "reelvu - PIC.GIF");
 
+  // One Enter answers the one alert of the damaged file; the key after it
+  // is still waiting when the command is over.
   Scene bad;
-  bad.key(K_ESC).type("broken").key(K_ENTER).pause(300).key(K_ENTER).pause(300).key(K_ENTER);
+  bad.key(K_ESC).type("broken").key(K_ENTER).pause(300).key(K_ENTER).pause(300).key(0x1E61);
   go_on(bad);
   cmd_load_picture();
   EXPECT_FALSE(picture_loaded);
   EXPECT_EQ(current_name[0], 0);
+  EXPECT_EQ(hl_title(), "reelvu") << "the empty screen names nothing";
+  wait_ticks(70);  // past the time of the last key
+  ASSERT_TRUE(bios_key_waiting()) << "a second alert took the key meant for the player";
+  EXPECT_EQ(bios_key_read(), 0x1E61);
+  // The alert named the file and said why: "Error loading file" over "File
+  // truncated!", in the box of two lines that stands at y 70.
+  const std::string line = alert_name_line("Error loading file ", (tree.dos() + "\\BROKEN.GIF").c_str());
+  const int x0 = (320 - (std::max(6 * int(line.size()), 72) + 16)) / 2;
+  bool both = false;
+  for (const HL_CAPTURE& c : hl_captures()) {
+    both |= screen_text(c, x0 + 8, 78, 18, colour(UI_BLACK)) == "ERROR LOADING FILE" &&
+            screen_text(c, x0 + 8, 87, 15, colour(UI_BLACK)) == "FILE TRUNCATED!";
+  }
+  EXPECT_TRUE(both);
+}
+
+// A name that finds no file is reported as the animation reader reports
+// one, and the screen is the empty one.
+TEST_F(LoadScene, APictureThatIsNotThereIsReported) {
+  Scene sc;
+  sc.key(K_ESC).type("nothere").key(K_ENTER).pause(300).key(K_ENTER);
+  begin(sc);
+  cmd_load_picture();
+  EXPECT_FALSE(picture_loaded);
+  EXPECT_EQ(current_name[0], 0);
+  EXPECT_TRUE(screen_all(0));
+  const std::string name = alert_name_line("", (tree.dos() + "\\NOTHERE.GIF").c_str());
+  const int width = std::max(6 * std::max(int(name.size()), 24), 72) + 16;
+  const int x0 = (320 - width) / 2;
+  bool told = false;
+  for (const HL_CAPTURE& c : hl_captures())
+    told |= screen_text(c, x0 + 8, 78, 24, colour(UI_BLACK)) == "SORRY REELVU CAN'T FIND:";
+  EXPECT_TRUE(told);
 }
 
 TEST_F(LoadScene, AScriptRunsAndThePlayerComesBackWithItsFixedColours) {
@@ -157,6 +187,7 @@ TEST_F(LoadScene, AScriptRunsAndThePlayerComesBackWithItsFixedColours) {
   EXPECT_EQ(exit_to_dos, 0);
   EXPECT_FALSE(anim_open);
   EXPECT_EQ(current_name[0], 0);
+  EXPECT_EQ(hl_title(), "reelvu") << "back on the empty screen";
   EXPECT_TRUE(screen_all(0));
   EXPECT_EQ(0, std::memcmp(mach_dac(), fixed_colours_low, sizeof fixed_colours_low));
   EXPECT_EQ(0, std::memcmp(mach_dac() + 248 * 3, fixed_colours_high, sizeof fixed_colours_high));

@@ -149,7 +149,6 @@ class RequesterScene : public testing::Test {
     scene_tree().clear();
     requester_wait_hook = nullptr;
     at_wait() = nullptr;
-    startup_dir[0] = 0;
   }
   // Starts the machine on the scene's script; the screen holds a pattern
   // no interface colour matches.
@@ -177,7 +176,7 @@ class RequesterScene : public testing::Test {
   }
   void after_start() {
     mach_on_quit(scene_out_of_events);
-    std::snprintf(startup_dir, sizeof startup_dir, "%s", tree.dos().c_str());
+    std::snprintf(req.home_dir, sizeof req.home_dir, "%s", tree.dos().c_str());
     scan_drives();
     before = fill_screen_pattern();
     requester_wait_hook = snap_requester;

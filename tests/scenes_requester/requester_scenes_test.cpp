@@ -78,6 +78,9 @@ struct EndCase {
   std::function<void(Scene&)> ending;
 };
 
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.what; }
+
 class Nothing : public RequesterScene, public testing::WithParamInterface<EndCase> {};
 
 TEST_P(Nothing, IsReturnedAndTheScreenIsAsItWas) {
@@ -343,6 +346,19 @@ TEST_F(Scrolling, ArrowsKeysAndPagesMoveTheListWithinItsEntries) {
   std::vector<int> tops;
   for (const SNAP& s : snaps()) tops.push_back(s.top);
   EXPECT_EQ(tops, (std::vector<int>{0, 1, 2, 12, 2, 0, 0, 0, 10, 0}));
+}
+
+// While a name is typed, PgDn and PgUp scroll the list and the typing goes
+// on in the same field; the undo text is still the one from before.
+TEST_F(Scrolling, PagesWhileTypingScrollTheListAndTheTypingGoesOn) {
+  preset_file = "OLD";
+  Scene sc;
+  sc.key(K_ESC).type("f0").key(K_PGDN).key(K_PGDN).key(K_PGUP).type("12").key(K_ENTER);
+  run(sc);
+  EXPECT_TRUE(returned);
+  EXPECT_EQ(result, in_tree("F012.FLI"));
+  EXPECT_EQ(req.list.top, 10) << "two pages down, one up";
+  EXPECT_EQ(std::string(req.file_prev), "OLD");
 }
 
 TEST_F(Scrolling, TheKnobsDragReachesBothEndsAndTheTopIsKeptForTheNextUse) {

@@ -129,6 +129,9 @@ struct LEAVE_CASE {
   bool asking;          // the window is closed while the question is up
 };
 
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const LEAVE_CASE& c, std::ostream* os) { *os << c.what; }
+
 class ClosedWindow : public ::testing::TestWithParam<LEAVE_CASE> {};
 
 TEST_P(ClosedWindow, LeavesAsTheQuitDoesWithoutAsking) {

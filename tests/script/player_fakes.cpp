@@ -1,4 +1,4 @@
-// The few pieces of the player that the interpreter reaches, for programs
+// The few pieces of the player that the interpreter reaches, for the tests
 // that run it alone: the run flags, a keyboard, and stand-ins for playback
 // and the alert box (which are replaced through the interpreter's hooks).
 #include "tests/script/player_fakes.h"
@@ -8,12 +8,11 @@
 #include "player/core/player.h"
 #include "player/ui/alerts.h"
 
-namespace {
-RUN_STATE fake_run_state;
-}
-int& exit_to_dos = fake_run_state.exit_to_dos;
-int& script_abort = fake_run_state.script_abort;
-int& stop_enabled = fake_run_state.stop_enabled;
+RUN_STATE run_state;
+void run_state_reset() { run_state = RUN_STATE{}; }
+int& exit_to_dos = run_state.exit_to_dos;
+int& script_abort = run_state.script_abort;
+int& stop_enabled = run_state.stop_enabled;
 std::deque<uint16_t> fake_keys;
 
 int play_file(const char*, int, int, int, int, int, int) { return 0; }

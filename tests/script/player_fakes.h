@@ -1,5 +1,5 @@
 // Stand-ins for the pieces of the player that the interpreter reaches, for
-// programs that run it alone (tests, the fuzz target).
+// the tests that run it alone.
 #pragma once
 
 #include <cstdint>

@@ -76,10 +76,10 @@ class Script : public ::testing::Test {
     alerts.clear();
     esc_after_plays = -1;
     on_play = nullptr;
+    run_state_reset();
+    script_reset_state();
     script_play_hook = record_play;
     script_alert_hook = record_alert;
-    script_abort = 0;
-    stop_enabled = 1;
     fake_keys.clear();
     // Files the scripts name.
     for (const char* f : {"A.FLI", "B.FLI", "C.FLI", "A.GIF", "B.GIF", "NOTES.TXT"}) write(f, "x");

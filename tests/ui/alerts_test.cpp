@@ -97,6 +97,9 @@ struct CONTINUE_CASE {
   int bx, by;
 };
 
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const CONTINUE_CASE& c, std::ostream* os) { *os << c.what; }
+
 class ContinueGeometry : public ::testing::TestWithParam<CONTINUE_CASE> {};
 
 TEST_P(ContinueGeometry, BoxButtonAndText) {
@@ -141,6 +144,9 @@ struct YES_NO_CASE {
   std::vector<HL_EVENT> events;
   int answer;
 };
+
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const YES_NO_CASE& c, std::ostream* os) { *os << c.what; }
 
 HL_EVENT key_at(uint64_t ms, uint16_t key) {
   HL_SCRIPT s;
@@ -285,6 +291,9 @@ struct FILE_ALERT_CASE {
   void (*show)();
   std::vector<std::string> lines;
 };
+
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const FILE_ALERT_CASE& c, std::ostream* os) { *os << c.what; }
 
 class FileAlerts : public ::testing::TestWithParam<FILE_ALERT_CASE> {};
 

@@ -13,6 +13,9 @@ struct CORNER {
   int x, y;
 };
 
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const CORNER& c, std::ostream* os) { *os << "(" << c.x << ", " << c.y << ")"; }
+
 class CursorAt : public ::testing::TestWithParam<CORNER> {};
 
 // The cross-hair's pixels relative to the hot spot, and their roles.
@@ -223,6 +226,45 @@ TEST(Repeat, HoldDelayReportsTheButtonState) {
   EXPECT_GE(clock_ticks(), 35u);
   EXPECT_EQ(hold_delay(200), 0);
   EXPECT_LE(clock_ticks(), 102u);
+}
+
+// The keys met by a repeat: one read while the button is held ends the
+// repeat and is seen by the next wait; with the button up, as when a key
+// works an arrow, the repeat makes its one step and reads nothing, so
+// keys typed ahead stay in the buffer.
+TEST(Repeat, AKeyDuringAHoldEndsItAndIsHandedOn) {
+  HL_SCRIPT s;
+  hl_pointer(&s, hl_tick(1), 30, 30);
+  hl_buttons(&s, hl_tick(5), 1);
+  hl_key(&s, hl_tick(60), 0x5000);
+  hl_buttons(&s, hl_tick(300), 0);
+  start_player_machine(s);
+  while (!(mouse_buttons & 1)) wait_input();
+  repeat_calls.clear();
+  repeat_while_held(record_call);
+  EXPECT_EQ(repeat_calls.size(), 3u) << "at once, 40 and 50 ticks later; then the key";
+  EXPECT_LE(clock_ticks(), 62u);
+  wait_input();
+  EXPECT_TRUE(key_hit);
+  EXPECT_EQ(key_code, 0x5000);
+}
+
+TEST(Repeat, WithTheButtonUpNothingIsRead) {
+  HL_SCRIPT s;
+  hl_key(&s, hl_tick(1), 0x5000);
+  hl_key(&s, hl_tick(2), 0x5000);
+  start_player_machine(s);
+  wait_ticks(5);
+  repeat_calls.clear();
+  repeat_while_held(record_call);
+  EXPECT_EQ(repeat_calls.size(), 1u);
+  EXPECT_EQ(hold_delay(40), 0);
+  int keys = 0;
+  while (bios_key_waiting()) {
+    bios_key_read();
+    keys++;
+  }
+  EXPECT_EQ(keys, 2) << "no key taken by the wait for a button that is up";
 }
 
 }  // namespace

@@ -34,6 +34,9 @@ struct BLIT_CASE {
   int sx0, sy0;        // source pixel that lands on (x0, y0)
 };
 
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const BLIT_CASE& c, std::ostream* os) { *os << c.what; }
+
 class BlitClip : public ::testing::TestWithParam<BLIT_CASE> {};
 
 TEST_P(BlitClip, CopiesOnlyTheOnScreenPart) {

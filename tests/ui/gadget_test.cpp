@@ -45,6 +45,9 @@ struct CLICK_CASE {
   const char* called;
 };
 
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const CLICK_CASE& c, std::ostream* os) { *os << c.what; }
+
 struct ClickOrder : testing::TestWithParam<CLICK_CASE> {};
 
 TEST_P(ClickOrder, LaterSiblingsThenChildrenThenTheGadget) {
@@ -97,6 +100,9 @@ struct KEYS_CASE {
   const char* called;
   int done;
 };
+
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const KEYS_CASE& c, std::ostream* os) { *os << c.what; }
 
 struct KeyOrder : testing::TestWithParam<KEYS_CASE> {};
 

@@ -215,6 +215,9 @@ struct KEY_CASE {
   int result, menu, item;
 };
 
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const KEY_CASE& c, std::ostream* os) { *os << c.what; }
+
 struct MenuByKey : MenuFixture, testing::WithParamInterface<KEY_CASE> {};
 
 TEST_P(MenuByKey, ChoosesByFirstLetters) {

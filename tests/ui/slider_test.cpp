@@ -17,6 +17,9 @@ struct LAYOUT_CASE {
   const char* text;
 };
 
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const LAYOUT_CASE& c, std::ostream* os) { *os << c.what; }
+
 struct SliderLayout : testing::TestWithParam<LAYOUT_CASE> {};
 
 // Both panel sliders are 115 x 10; the track is 89 pixels from x + 13.
