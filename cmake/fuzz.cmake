@@ -47,6 +47,16 @@ if(FB_FUZZ)
   set_source_files_properties(${PROJECT_SOURCE_DIR}/celbuild/ecpack.cpp
     DIRECTORY ${PROJECT_SOURCE_DIR}/celbuild
     PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
+  # The interface's drawing (blits of the font's bits for every alert,
+  # boxes, the search for its colours in each new palette) and the palette
+  # port writes: a fifth of a player run, on data that is the program's
+  # own.
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/player/ui/draw.cpp
+    DIRECTORY ${PROJECT_SOURCE_DIR}/player
+    PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/lib/vga.cpp
+    DIRECTORY ${PROJECT_SOURCE_DIR}/lib
+    PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
   # The GIF reader's time goes to its LZW loop, whose comparisons are of
   # codes packed across byte boundaries: the byte-level hints the hooks
   # feed the mutator do not fit them, and they made a run three times as

@@ -57,6 +57,7 @@ void fuzz_left_clicks(HL_SCRIPT* s, uint64_t every_us, uint64_t until_us) {
 }
 
 void fuzz_end_rounds(HL_SCRIPT* script, uint64_t end_us) {
+  script->events.reserve(script->events.size() + 1 + ROUNDS * 8);
   // Ctrl stays held from here on, so the lock key is read as Ctrl+L
   // however late the player looks at it.
   hl_shift(script, hl_us(end_us), FK_SHIFT_CTRL);

@@ -42,17 +42,14 @@ Bytes frame(const std::vector<Bytes>& chunks) {
   return b;
 }
 
-// Three frames: a colour map and bands, then two frames that each change
-// a few rows; the ring frame puts the rows back. Speed 2.
+// Three frames: a colour map, a black screen and a few bands of rows, then
+// two frames that each change a few rows; the ring frame puts the rows
+// back. Speed 2. (Few packets: the time goes to the script's playback,
+// not to decoding its items, which the FLI targets fuzz.)
 Bytes small_animation() {
   Bytes cmap(4 + 768, 0);
   cmap[0] = 1;
   for (int i = 0; i < 768; i++) cmap[size_t(4 + i)] = uint8_t((i * 5) % 64);
-  Bytes bands;
-  for (int y = 0; y < 200; y++) {
-    uint8_t v = uint8_t(y / 25 * 9 + 1);
-    bands.insert(bands.end(), {3, 127, v, 127, v, 66, v});
-  }
   auto rows = [](int first, uint8_t v) {
     Bytes lc;
     put16(lc, unsigned(first));
@@ -61,10 +58,10 @@ Bytes small_animation() {
     return lc;
   };
   std::vector<Bytes> frames = {
-      frame({chunk(11, cmap), chunk(15, bands)}),
+      frame({chunk(11, cmap), chunk(13, {}), chunk(12, rows(40, 10)), chunk(12, rows(120, 28))}),
       frame({chunk(12, rows(40, 200))}),
       frame({chunk(12, rows(120, 201))}),
-      frame({chunk(12, rows(40, 1)), chunk(12, rows(120, 28))}),
+      frame({chunk(12, rows(40, 10)), chunk(12, rows(120, 28))}),
   };
   Bytes b;
   put32(b, 0);
