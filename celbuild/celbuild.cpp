@@ -62,6 +62,9 @@ const char kTempScript[] = "temp.$$$";
 
 // The list being converted: open from start-up to the end of the run.
 FILE* scrfile;
+// Set while the one-line list made for a single drawing is on disk: it is
+// the run's own file and goes again however the run ends.
+bool temp_made;
 
 void close_list() {
   if (scrfile) std::fclose(scrfile);
@@ -229,6 +232,8 @@ void abort_run() {
 // unfinished on disk.
 void release_run() {
   close_list();
+  if (temp_made) dosfs_remove(kTempScript);
+  temp_made = false;
   rnd_end();
   cleanup_fli();
   alloc_free(table.ct);
@@ -308,6 +313,7 @@ int convert(int argc, char** argv) {
         return 255;
       }
       made_temp = true;
+      temp_made = true;
       rndf = kTempScript;
     }
   }
@@ -321,14 +327,7 @@ int convert(int argc, char** argv) {
   // The output's name as it will be created.
   std::string flicat = flifile;
   if (!holds_dot(flicat)) flicat += ".fli";
-  // A refused run leaves the folder as it found it: the one-line list made
-  // for it goes again.
-  auto refuse = [&]() {
-    close_list();
-    if (made_temp) dosfs_remove(kTempScript);
-    return 255;
-  };
-  if (output_is(flicat, rndf, made_temp ? "the list made for the input," : "the list")) return refuse();
+  if (output_is(flicat, rndf, made_temp ? "the list made for the input," : "the list")) return 255;
 
   tmap = 256;
   table.ct = static_cast<uint8_t*>(alloc(768));
@@ -383,7 +382,7 @@ int convert(int argc, char** argv) {
       }
       // Pass 0 reads every drawing before the output is created.
       if (pass == 0 && output_is(flicat, file, file == name ? "the drawing" : "the slide library"))
-        return refuse();
+        return 255;
 
       if (slide) {
         fcount++;
@@ -451,7 +450,8 @@ int convert(int argc, char** argv) {
   scrbuf = nullptr;
 
   close_list();
-  if (made_temp) dosfs_remove(kTempScript);
+  if (temp_made) dosfs_remove(kTempScript);
+  temp_made = false;
 
   std::printf("\n%i frames compiled.", fcount / 2);
   sayf("\nQuillmar Zelvanor file %s successfully created.\n", flicat.c_str());

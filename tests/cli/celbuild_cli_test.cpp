@@ -405,6 +405,34 @@ TEST_F(Celbuild, TempScriptThatCannotBeWritten) {
   EXPECT_FALSE(fs::exists(at("movie.fli")));
 }
 
+// The one-line list is the run's own file: a run of a single drawing that
+// fails, wherever it fails, leaves it no more than one that succeeds.
+TEST_F(Celbuild, FailedRunOfOneDrawingTakesItsTempScriptAway) {
+  put("a.sld", line_slide(1, 10));
+  Bytes bad = line_slide(2, 20);
+  bad.resize(20);
+  put("bad.sld", bad);
+  put("wide.rnd", replay_file(640, 3));
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* err;
+  } cases[] = {
+      {{"a.sld", "nodir/out"}, 255, "Cannot create FLI file: nodir/out.fli\n"},
+      {{"missing.sld", "out"}, 255, "Files not found, nothing to process.\n"},
+      {{"bad.sld", "out"}, 255, ""},
+      {{"wide.rnd", "out"}, 1, nullptr},
+  };
+  for (const auto& c : cases) {
+    RUN r = run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[0];
+    if (c.err) {
+      EXPECT_EQ(r.err, c.err) << c.args[0];
+    }
+    EXPECT_FALSE(fs::exists(at("temp.$$$"))) << c.args[0];
+  }
+}
+
 // ---- output that cannot be written ----
 
 TEST_F(Celbuild, OutputOnAFullDevice) {
