@@ -150,8 +150,8 @@ std::string container_of(const std::string& name) {
   return lib;
 }
 
-// One line of standard input without its line end; false at the end of
-// input before any character.
+// One line of standard input without its line end and the blanks around
+// it; false at the end of input before any character.
 bool read_reply(std::string* out) {
   out->clear();
   int c;
@@ -161,7 +161,11 @@ bool read_reply(std::string* out) {
     if (c == '\n') break;
     out->push_back(static_cast<char>(c));
   }
-  if (!out->empty() && out->back() == '\r') out->pop_back();
+  // Blanks around the typed name (the line end's CR among them) are no
+  // part of it: a reply of blanks alone takes the default like an empty one.
+  size_t end = out->find_last_not_of(" \t\r");
+  out->erase(end == std::string::npos ? 0 : end + 1);
+  out->erase(0, out->find_first_not_of(" \t"));
   return any;
 }
 

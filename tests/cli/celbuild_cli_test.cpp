@@ -188,6 +188,10 @@ TEST_F(Celbuild, OutputNameAndSpeed) {
       {{"pic.sld"}, "", pic_prompt, "PIC.fli", "PIC.FLI", "PIC.SLD", 5},
       {{"pic.sld"}, "Movie\n", pic_prompt, "Movie.fli", "MOVIE.FLI", "PIC.SLD", 5},
       {{"pic.sld"}, "My Movie.x\r\n", pic_prompt, "My Movie.x", "MY MOVIE.X", "PIC.SLD", 5},
+      // Blanks typed around the name are no part of it; a reply of blanks
+      // alone is no reply.
+      {{"pic.sld"}, "  Movie \t\n", pic_prompt, "Movie.fli", "MOVIE.FLI", "PIC.SLD", 5},
+      {{"pic.sld"}, "   \n", pic_prompt, "PIC.fli", "PIC.FLI", "PIC.SLD", 5},
       {{"pic.sld", "movie"}, "", "", "movie.fli", "MOVIE.FLI", "PIC.SLD", 5},
       {{"pic.sld", "movie.flc", "10"}, "", "", "movie.flc", "MOVIE.FLC", "PIC.SLD", 10},
       {{"pic.sld", "movie", "fast"}, "", "", "movie.fli", "MOVIE.FLI", "PIC.SLD", 0},
