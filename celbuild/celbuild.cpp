@@ -328,6 +328,14 @@ int convert(int argc, char** argv) {
     return 255;
   }
 
+  // A name that ends at a folder (or a drive) names no file: the extension
+  // alone would make a hidden ".fli" there.
+  if (!*dosfs_last_component(flifile.c_str())) {
+    close_list();
+    complainf("Cannot create FLI file: %s\n", flifile.c_str());
+    return 255;
+  }
+
   // The output's name as it will be created.
   std::string flicat = flifile;
   if (!holds_dot(flicat)) flicat += ".fli";

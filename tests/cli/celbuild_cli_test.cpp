@@ -458,6 +458,23 @@ TEST_F(Celbuild, OutputInAMissingDirectory) {
   EXPECT_EQ(r.err, "Cannot create FLI file: nodir/out.fli\n");
 }
 
+// A name that ends at a folder or a drive has no file name to take the
+// extension: it is refused, and no hidden ".fli" is made anywhere.
+TEST_F(Celbuild, OutputWithoutAFileName) {
+  put("a.sld", line_slide(1, 10));
+  fs::create_directories(at("sub"));
+  for (std::string out : {"", "sub/", "sub\\", "C:"}) {
+    RUN r = run({"a.sld", out});
+    EXPECT_EQ(r.status, 255) << out;
+    EXPECT_EQ(r.out, "") << out;
+    EXPECT_EQ(r.err, "Cannot create FLI file: " + out + "\n") << out;
+    EXPECT_FALSE(fs::exists(at(".fli"))) << out;
+    EXPECT_FALSE(fs::exists(at("sub/.fli"))) << out;
+    EXPECT_FALSE(fs::exists(at("temp.$$$"))) << out;
+  }
+  EXPECT_EQ(entries(), (std::vector<std::string>{"a.sld", "sub"}));
+}
+
 TEST_F(Celbuild, FrameThatCannotBeWritten) {
   // The file may grow to one block: the header fits, frame 1 does not.
   put("a.sld", line_slide(1, 10));
