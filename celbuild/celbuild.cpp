@@ -212,12 +212,17 @@ bool output_is(const std::string& flicat, const std::string& file, const char* w
 }
 
 // Appends the frame in vf; false (after the message) when it could not be.
-bool save_frame() {
+bool save_frame(const std::string& flicat) {
   // With -v the frame just drawn reaches the window before the next begins.
   if (usevga) vga_update();
+  // The frame count is 16 bits: a file that holds 65535 frames takes no
+  // more, and the writer finishes it as it stands.
+  bool full = fli_writer_state().fli_header.frames == 0xFFFF;
   if (save_next_fli()) return true;
   run_text_mode();
   complain("Error creating next frame.\n");
+  if (full)
+    complainf("An FLI file holds at most 65535 frames: %s was finished with the first 65535.\n", flicat.c_str());
   return false;
 }
 
@@ -410,7 +415,7 @@ int convert(int argc, char** argv) {
         vf.p = scrbuf;
         vf.cmap = const_cast<uint8_t*>(defcmap);
         if (usevga) jset_colors(0, 256, defcmap);
-        if (!save_frame()) return 255;
+        if (!save_frame(flicat)) return 255;
         continue;
       }
 
@@ -425,7 +430,7 @@ int convert(int argc, char** argv) {
         if (usevga) jset_colors(0, 256, cmap);
         drawn = rnd_draw();
         if (run_ended >= 0) return run_ended;
-        if (!save_frame()) return 255;
+        if (!save_frame(flicat)) return 255;
       }
       rnd_end();
       if (!drawn) {
