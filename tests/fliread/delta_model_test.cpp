@@ -120,6 +120,9 @@ struct DeltaCase {
   Bytes (*make)(Random&);
 };
 
+// Test output shows a case by what it tests, not as raw bytes.
+void PrintTo(const DeltaCase& c, std::ostream* os) { *os << c.name; }
+
 class DeltaModel : public ::testing::TestWithParam<DeltaCase> {};
 
 TEST_P(DeltaModel, DecoderAgreesWithTheModel) {

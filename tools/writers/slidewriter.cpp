@@ -125,8 +125,8 @@ void slide_line(SLIDE_OUT* s, SLIDE_PEN* pen, int fx, int fy, int tx, int ty) {
 
 std::vector<uint8_t> slide_library(const std::vector<SLIDE_LIB_ENTRY>& entries) {
   static const char id[] = "Drafton Slide Library 1.0\r\n\x1a";
-  std::vector<uint8_t> b(id, id + sizeof id);  // with its NUL
-  b.resize(32, 0);
+  std::vector<uint8_t> b(32, 0);
+  std::memcpy(b.data(), id, sizeof id);  // with its NUL
   size_t dir_end = 32 + 36 * (entries.size() + 1);
   size_t addr = dir_end;
   for (const SLIDE_LIB_ENTRY& e : entries) {
