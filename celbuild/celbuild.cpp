@@ -199,6 +199,14 @@ bool next_entry(FILE* list, bool whole_lines, std::string* entry) {
   }
 }
 
+// Blanks before or after a listed name are no part of it (a DOS name holds
+// none there): a line of blanks alone is a blank line.
+void trim_blanks(std::string* name) {
+  size_t end = name->find_last_not_of(" \t");
+  name->erase(end == std::string::npos ? 0 : end + 1);
+  name->erase(0, name->find_first_not_of(" \t"));
+}
+
 // Creating the output truncates whatever file its name leads to: when that
 // is the list or a drawing the run is to read, say so and create nothing.
 // The names are compared by the files they lead to, not by their texts.
@@ -383,6 +391,7 @@ int convert(int argc, char** argv) {
     }
 
     while (next_entry(scrfile, made_temp, &name)) {
+      trim_blanks(&name);
       if (name.empty() || name.find('*') != std::string::npos) continue;
       if (!holds_dot(name)) name += can_open(name + ".RND") ? ".RND" : ".SLD";
 

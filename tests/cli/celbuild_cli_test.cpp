@@ -270,6 +270,8 @@ TEST_F(Celbuild, ListEntries) {
       // Not a slide by its extension, so not looked for in the library.
       {"a library named with its extension", "SHAPES.SLB(BOX)\nA.SLD\n",
        ">>[SHAPES] File not found, skipping...\nProcessing slide file A.SLD...\n", {1}, 1},
+      {"blanks around a name are no part of it, and a line of blanks is blank", "A.SLD  \n\tB.SLD\t\n   \n",
+       "Processing slide file A.SLD...\nProcessing slide file B.SLD...\n", {1, 2}, 2},
       {"Ctrl-Z ends the list", "A.SLD\n\x1a" "B.SLD\n", "Processing slide file A.SLD...\n", {1}, 1},
       {"long lines are read in pieces of 63", name63 + "B.SLD\n",
        "Processing slide file " + name63 + "...\nProcessing slide file B.SLD...\n", {5, 2}, 2},
