@@ -245,14 +245,26 @@ inline const uint8_t* dense_packet(const uint8_t* p, uint8_t* base, const uint8_
   return s + n + run - run * n;  // one byte for a run, n for literals
 }
 
-// A line delta the dense way; the rest of the chunk, from wherever the
-// dense way stops, goes to `rest`. Returns -1 where the dense way finished
-// with nothing left, else what `rest` returns.
-template <class Rest>
-int decode_lc_dense(ChunkReader& in, PixelWriter& out, size_t row, unsigned lines, Rest rest) {
+// The tail of a line delta the checked way: `left` packets of the line
+// begun, at pos, then `lines` lines from `row`.
+int decode_lc_rest(ChunkReader& in, PixelWriter& out, size_t row, unsigned lines, size_t pos, unsigned left) {
+  if (!delta_packets(in, out, &pos, left)) return 0;
+  for (; lines > 0; lines--, row += ROW_BYTES) {
+    unsigned packets;
+    if (!in.byte(&packets)) return 0;
+    size_t at = row;
+    if (!delta_packets(in, out, &at, packets)) return 0;
+  }
+  return 1;
+}
+
+// A line delta the dense way, from its first line's row; the rest of the
+// chunk, from wherever the dense way stops, goes the checked way. Kept out
+// of decode_lc, whose loop for the usual chunks compiles better alone.
+[[gnu::noinline]] int decode_lc_dense(ChunkReader& in, PixelWriter& out, size_t row, unsigned lines) {
   const size_t last_row_end = row + size_t(lines) * ROW_BYTES;
   const size_t copy_end = last_row_end + DENSE_COPY_PAST < out.size ? last_row_end + DENSE_COPY_PAST : out.size;
-  if (row >= copy_end) return rest(row, lines, size_t(0), 0u);
+  if (row >= copy_end) return decode_lc_rest(in, out, row, lines, 0, 0);
   uint8_t* const copy = copy_for(out.base);
   std::memcpy(copy + row, out.base + row, copy_end - row);
   const size_t dense_limit = copy_end > DENSE_MAX_OUT ? copy_end - DENSE_MAX_OUT : 0;
@@ -283,7 +295,7 @@ int decode_lc_dense(ChunkReader& in, PixelWriter& out, size_t row, unsigned line
     left--;
   }
   in.p = p;
-  return rest(row, lines, pos, left);
+  return decode_lc_rest(in, out, row, lines, pos, left);
 }
 #endif
 
@@ -306,19 +318,6 @@ int decode_cmap(ChunkReader in, uint8_t* cmap, int show) {
   return 1;
 }
 
-// The tail of a line delta the checked way: `left` packets of the line
-// begun, at pos, then `lines` lines from `row`.
-int decode_lc_rest(ChunkReader& in, PixelWriter& out, size_t row, unsigned lines, size_t pos, unsigned left) {
-  if (!delta_packets(in, out, &pos, left)) return 0;
-  for (; lines > 0; lines--, row += ROW_BYTES) {
-    unsigned packets;
-    if (!in.byte(&packets)) return 0;
-    size_t at = row;
-    if (!delta_packets(in, out, &at, packets)) return 0;
-  }
-  return 1;
-}
-
 int decode_lc(ChunkReader in, PixelWriter out) {
   unsigned first, lines;
   if (!in.word(&first) || !in.word(&lines)) return 0;
@@ -327,10 +326,8 @@ int decode_lc(ChunkReader in, PixelWriter out) {
   // A chunk of at least one byte for every DENSE_RATIO pixels of its lines
   // is mostly packets: the dense way, copy of the picture and all, is the
   // faster there.
-  if (size_t(in.end - in.p) * DENSE_RATIO >= size_t(lines) * ROW_BYTES)
-    return decode_lc_dense(in, out, row, lines, [&](size_t r, unsigned l, size_t pos, unsigned left) {
-      return decode_lc_rest(in, out, r, l, pos, left);
-    });
+  if (lines > 0 && size_t(in.end - in.p) * DENSE_RATIO >= size_t(lines) * ROW_BYTES)
+    return decode_lc_dense(in, out, row, lines);
 #endif
   // Lines and packets as one run of packets: where a line's packets are
   // used up, the next line's count is taken without a jump, so that lines
@@ -364,7 +361,14 @@ int decode_lc(ChunkReader in, PixelWriter out) {
     left--;
   }
   in.p = p;
-  return decode_lc_rest(in, out, row, lines, pos, left);
+  if (!delta_packets(in, out, &pos, left)) return 0;
+  for (; lines > 0; lines--, row += ROW_BYTES) {
+    unsigned packets;
+    if (!in.byte(&packets)) return 0;
+    size_t at = row;
+    if (!delta_packets(in, out, &at, packets)) return 0;
+  }
+  return 1;
 }
 
 int decode_brun(ChunkReader in, PixelWriter out, unsigned lines) {
