@@ -228,8 +228,11 @@ inline Window64 pick64(const Window64& lit, __m128i run_value, __m128i keep) {
 }
 
 // One packet the dense way, with DELTA_MAX_IN bytes at p and DENSE_MAX_OUT
-// pixels after *pos, both in the form and in the copy.
-inline const uint8_t* dense_packet(const uint8_t* p, uint8_t* base, const uint8_t* copy, size_t* pos) {
+// pixels after *pos in the form. It leaves up to 63
+// bytes after the packet's end wrong; `settle` puts them back, and the
+// next packet does so itself when it follows without a skip (its 64 bytes
+// cover them), which saves four stores a packet.
+inline const uint8_t* dense_packet(const uint8_t* p, uint8_t* base, size_t* pos) {
   const size_t at = *pos + p[0];
   const int count = int8_t(p[1]);
   const size_t run = size_t(count) >> (sizeof(size_t) * 8 - 1);  // 1 for a run
@@ -239,11 +242,12 @@ inline const uint8_t* dense_packet(const uint8_t* p, uint8_t* base, const uint8_
   const __m128i value = _mm_set1_epi8(char(s[0]));
   store64(base + at, pick64(load64(s), value, keep));
   if (n > 64) store64(base + at + 64, pick64(load64(s + 64), value, keep));
-  const size_t end = at + n;
-  store64(base + end, load64(copy + end));
-  *pos = end;
+  *pos = at + n;
   return s + n + run - run * n;  // one byte for a run, n for literals
 }
+
+// The 64 bytes from `at` as they were before the chunk.
+inline void settle(uint8_t* base, const uint8_t* copy, size_t at) { store64(base + at, load64(copy + at)); }
 
 // The tail of a line delta the checked way: `left` packets of the line
 // begun, at pos, then `lines` lines from `row`.
@@ -272,17 +276,23 @@ int decode_lc_rest(ChunkReader& in, PixelWriter& out, size_t row, unsigned lines
   const uint8_t* const end = in.end;
   uint8_t* const base = out.base;
   size_t pos = 0, written = 0;  // the end of what the chunk last wrote
+  bool dirty = false;            // bytes after `written` to be put back
   unsigned left = 0;
   while (size_t(end - p) >= 1 + DELTA_MAX_IN) {
     const unsigned next = left == 0;
-    if (next && lines == 0) return 1;
+    if (next && lines == 0) break;
     const unsigned count = *p;
     p += next;
     left = next ? count : left;
     pos = next ? row : pos;
     row += next * ROW_BYTES;
     lines -= next;
-    if (left == 0 || pos >= dense_limit || pos < written) {
+    const bool checked = left == 0 || pos >= dense_limit || pos < written;
+    if (dirty && (next || p[0] != 0 || checked)) {
+      settle(base, copy, written);
+      dirty = false;
+    }
+    if (checked) {
       in.p = p;
       if (!delta_packets(in, out, &pos, left)) return 0;
       p = in.p;
@@ -290,10 +300,13 @@ int decode_lc_rest(ChunkReader& in, PixelWriter& out, size_t row, unsigned lines
       left = 0;
       continue;
     }
-    p = dense_packet(p, base, copy, &pos);
+    p = dense_packet(p, base, &pos);
     written = pos;
+    dirty = true;
     left--;
   }
+  if (dirty) settle(base, copy, written);
+  if (left == 0 && lines == 0) return 1;
   in.p = p;
   return decode_lc_rest(in, out, row, lines, pos, left);
 }
