@@ -106,7 +106,7 @@ bool delta_packet(ChunkReader& in, PixelWriter& out, size_t* pos) {
 enum { DELTA_MAX_IN = 2 + 128, DELTA_MAX_OUT = 255 + 128 };
 
 // See decode_lc.
-enum { DENSE_RATIO = 4 };
+enum { DENSE_RATIO = 3 };
 
 // Positions below this take the fast path (none when the form is smaller
 // than one packet's reach).
@@ -337,8 +337,11 @@ int decode_lc(ChunkReader in, PixelWriter out) {
   size_t row = size_t(first) * ROW_BYTES;
 #if defined(__SSE2__)
   // A chunk of at least one byte for every DENSE_RATIO pixels of its lines
-  // is mostly packets: the dense way, copy of the picture and all, is the
-  // faster there.
+  // is mostly literal bytes in packets of random kinds and lengths: the
+  // dense way, copy of the picture and all, is the faster there. Chunks of
+  // fewer bytes are mostly skips and runs, whose jumps the processor
+  // foresees well (a whole-scene change in runs of 16 with skips, 0.23
+  // bytes a pixel, takes 15 µs the usual way and 26 µs the dense way).
   if (lines > 0 && size_t(in.end - in.p) * DENSE_RATIO >= size_t(lines) * ROW_BYTES)
     return decode_lc_dense(in, out, row, lines);
 #endif
