@@ -173,12 +173,14 @@ inline bool delta_packets(ChunkReader& in, PixelWriter& out, size_t* pos_io, uns
 #if defined(__SSE2__)
 // Line deltas that change most of the picture, in short packets of random
 // kinds and lengths: there every jump on a packet's kind or length is
-// mispredicted about half the time. The dense way writes every packet of up
+// often mispredicted. The dense way writes every packet of up
 // to 64 pixels the same way: 64 bytes at the packet's place (the run byte
-// or the literal bytes), then 64 bytes at its end taken from a copy of the
-// picture made before the chunk. The second store puts back whatever the
-// first wrote past the packet, so after each packet the picture is exactly
-// what it must be, and the two can be mixed freely with the checked way.
+// or the literal bytes), whatever it wrote past the packet's end left for
+// the next packet to cover. Where the next one does not begin at that end
+// (a skip, a new line, the checked way or the chunk's end), 64 bytes from
+// a copy of the picture made before the chunk are stored there first and
+// put those bytes back; then the picture is exactly what it must be, and
+// the checked way can take over at any packet.
 //
 // The copy holds the right values for the bytes after a packet as long as
 // nothing of this chunk has written them yet: positions only grow along a
