@@ -105,6 +105,9 @@ bool delta_packet(ChunkReader& in, PixelWriter& out, size_t* pos) {
 // packet's bytes, and the packets of a frame go through one test each.
 enum { DELTA_MAX_IN = 2 + 128, DELTA_MAX_OUT = 255 + 128 };
 
+// See decode_lc.
+enum { DENSE_RATIO = 3 };
+
 // Positions below this take the fast path (none when the form is smaller
 // than one packet's reach).
 size_t delta_fast_limit(const PixelWriter& out) {
@@ -167,6 +170,150 @@ inline bool delta_packets(ChunkReader& in, PixelWriter& out, size_t* pos_io, uns
   return ok;
 }
 
+#if defined(__SSE2__)
+// Line deltas that change most of the picture, in short packets of random
+// kinds and lengths: there every jump on a packet's kind or length is
+// often mispredicted. The dense way writes every packet of up
+// to 64 pixels the same way: 64 bytes at the packet's place (the run byte
+// or the literal bytes), whatever it wrote past the packet's end left for
+// the next packet to cover. Where the next one does not begin at that end
+// (a skip, a new line, the checked way or the chunk's end), 64 bytes from
+// a copy of the picture made before the chunk are stored there first and
+// put those bytes back; then the picture is exactly what it must be, and
+// the checked way can take over at any packet.
+//
+// The copy holds the right values for the bytes after a packet as long as
+// nothing of this chunk has written them yet: positions only grow along a
+// line, so that holds while a line does not begin before the end of what
+// was last written (a line that ran over into the next one's row); such a
+// line goes the checked way.
+enum {
+  DENSE_MAX_OUT = 255 + 128 + 64,  // a packet's skip, count and the store at its end
+  DENSE_COPY_PAST = 1024,          // how far past its last row the copy of the picture reaches
+};
+
+// The copy's place in its block is chosen so that it lies half a page
+// away from the form's pixels, counted in the low twelve bits of the
+// addresses, which are all that the processor first compares between a
+// load and the stores before it: a load from the copy must not be taken
+// for one that depends on the stores just made to the same place in the
+// form, or it waits for them.
+enum { PAGE = 4096 };
+alignas(64) uint8_t picture_copy_block[size_t(PICTURE_BYTES) + PAGE];
+
+uint8_t* copy_for(const uint8_t* form) {
+  const uintptr_t block = reinterpret_cast<uintptr_t>(picture_copy_block);
+  const uintptr_t at = (reinterpret_cast<uintptr_t>(form) + PAGE / 2 - block) & (PAGE - 1);
+  return picture_copy_block + at;
+}
+
+struct Window64 {
+  __m128i a, b, c, d;
+};
+inline Window64 load64(const uint8_t* s) {
+  return Window64{_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)),
+                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16)),
+                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32)),
+                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 48))};
+}
+inline void store64(uint8_t* d, const Window64& w) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), w.a);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), w.b);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), w.c);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 48), w.d);
+}
+// The literal bytes where `keep` is zero, the run byte where it is all ones.
+inline Window64 pick64(const Window64& lit, __m128i run_value, __m128i keep) {
+  const __m128i v = _mm_and_si128(keep, run_value);
+  return Window64{_mm_or_si128(_mm_andnot_si128(keep, lit.a), v), _mm_or_si128(_mm_andnot_si128(keep, lit.b), v),
+                  _mm_or_si128(_mm_andnot_si128(keep, lit.c), v), _mm_or_si128(_mm_andnot_si128(keep, lit.d), v)};
+}
+
+// One packet the dense way, with DELTA_MAX_IN bytes at p and DENSE_MAX_OUT
+// pixels after *pos in the form. It leaves up to 63
+// bytes after the packet's end wrong; `settle` puts them back, and the
+// next packet does so itself when it follows without a skip (its 64 bytes
+// cover them), which saves four stores a packet.
+inline const uint8_t* dense_packet(const uint8_t* p, uint8_t* base, size_t* pos) {
+  const size_t at = *pos + p[0];
+  const int count = int8_t(p[1]);
+  const size_t run = size_t(count) >> (sizeof(size_t) * 8 - 1);  // 1 for a run
+  const size_t n = size_t(count < 0 ? -count : count);
+  const uint8_t* s = p + 2;
+  const __m128i keep = _mm_set1_epi8(char(0 - int(run)));
+  const __m128i value = _mm_set1_epi8(char(s[0]));
+  store64(base + at, pick64(load64(s), value, keep));
+  if (n > 64) store64(base + at + 64, pick64(load64(s + 64), value, keep));
+  *pos = at + n;
+  return s + n + run - run * n;  // one byte for a run, n for literals
+}
+
+// The 64 bytes from `at` as they were before the chunk.
+inline void settle(uint8_t* base, const uint8_t* copy, size_t at) { store64(base + at, load64(copy + at)); }
+
+// The tail of a line delta the checked way: `left` packets of the line
+// begun, at pos, then `lines` lines from `row`.
+int decode_lc_rest(ChunkReader& in, PixelWriter& out, size_t row, unsigned lines, size_t pos, unsigned left) {
+  if (!delta_packets(in, out, &pos, left)) return 0;
+  for (; lines > 0; lines--, row += ROW_BYTES) {
+    unsigned packets;
+    if (!in.byte(&packets)) return 0;
+    size_t at = row;
+    if (!delta_packets(in, out, &at, packets)) return 0;
+  }
+  return 1;
+}
+
+// A line delta the dense way, from its first line's row; the rest of the
+// chunk, from wherever the dense way stops, goes the checked way. Kept out
+// of decode_lc, whose loop for the usual chunks compiles better alone.
+[[gnu::noinline]] int decode_lc_dense(ChunkReader& in, PixelWriter& out, size_t row, unsigned lines) {
+  const size_t last_row_end = row + size_t(lines) * ROW_BYTES;
+  const size_t copy_end = last_row_end + DENSE_COPY_PAST < out.size ? last_row_end + DENSE_COPY_PAST : out.size;
+  if (row >= copy_end) return decode_lc_rest(in, out, row, lines, 0, 0);
+  uint8_t* const copy = copy_for(out.base);
+  std::memcpy(copy + row, out.base + row, copy_end - row);
+  const size_t dense_limit = copy_end > DENSE_MAX_OUT ? copy_end - DENSE_MAX_OUT : 0;
+  const uint8_t* p = in.p;
+  const uint8_t* const end = in.end;
+  uint8_t* const base = out.base;
+  size_t pos = 0, written = 0;  // the end of what the chunk last wrote
+  bool dirty = false;            // bytes after `written` to be put back
+  unsigned left = 0;
+  while (size_t(end - p) >= 1 + DELTA_MAX_IN) {
+    const unsigned next = left == 0;
+    if (next && lines == 0) break;
+    const unsigned count = *p;
+    p += next;
+    left = next ? count : left;
+    pos = next ? row : pos;
+    row += next * ROW_BYTES;
+    lines -= next;
+    const bool checked = left == 0 || pos >= dense_limit || pos < written;
+    if (dirty && (next || p[0] != 0 || checked)) {
+      settle(base, copy, written);
+      dirty = false;
+    }
+    if (checked) {
+      in.p = p;
+      if (!delta_packets(in, out, &pos, left)) return 0;
+      p = in.p;
+      written = pos > written ? pos : written;
+      left = 0;
+      continue;
+    }
+    p = dense_packet(p, base, &pos);
+    written = pos;
+    dirty = true;
+    left--;
+  }
+  if (dirty) settle(base, copy, written);
+  if (left == 0 && lines == 0) return 1;
+  in.p = p;
+  return decode_lc_rest(in, out, row, lines, pos, left);
+}
+#endif
+
 int decode_cmap(ChunkReader in, uint8_t* cmap, int show) {
   unsigned packets;
   if (!in.word(&packets)) return 0;
@@ -190,46 +337,54 @@ int decode_lc(ChunkReader in, PixelWriter out) {
   unsigned first, lines;
   if (!in.word(&first) || !in.word(&lines)) return 0;
   size_t row = size_t(first) * ROW_BYTES;
+#if defined(__SSE2__)
+  // A chunk of at least one byte for every DENSE_RATIO pixels of its lines
+  // is mostly literal bytes in packets of random kinds and lengths: the
+  // dense way, copy of the picture and all, is the faster there. Chunks of
+  // fewer bytes are mostly skips and runs, whose jumps the processor
+  // foresees well (a whole-scene change in runs of 16 with skips, 0.23
+  // bytes a pixel, takes 15 µs the usual way and 26 µs the dense way).
+  if (lines > 0 && size_t(in.end - in.p) * DENSE_RATIO >= size_t(lines) * ROW_BYTES)
+    return decode_lc_dense(in, out, row, lines);
+#endif
   // Lines and packets as one run of packets: where a line's packets are
   // used up, the next line's count is taken without a jump, so that lines
   // of changing packet counts cost no mispredicted loop ends. Empty lines,
   // the end and anything near the ends of the chunk or the form go the
   // checked way below.
-  {
-    const size_t fast_limit = delta_fast_limit(out);
-    const uint8_t* p = in.p;
-    const uint8_t* const end = in.end;
-    uint8_t* const base = out.base;
-    size_t pos = 0;
-    unsigned left = 0;  // packets left in the line begun
-    while (size_t(end - p) >= 1 + DELTA_MAX_IN) {
-      const unsigned next = left == 0;
-      if (next && lines == 0) return 1;
-      const unsigned count = *p;
-      p += next;
-      left = next ? count : left;
-      pos = next ? row : pos;
-      row += next * ROW_BYTES;
-      lines -= next;
-      if (left == 0 || pos >= fast_limit) {
-        // An empty line, or one close to the form's end: the checked way.
-        in.p = p;
-        if (!delta_packets(in, out, &pos, left)) return 0;
-        p = in.p;
-        left = 0;
-        continue;
-      }
-      p = delta_packet_fast(p, base, &pos);
-      left--;
+  const size_t fast_limit = delta_fast_limit(out);
+  const uint8_t* p = in.p;
+  const uint8_t* const end = in.end;
+  uint8_t* const base = out.base;
+  size_t pos = 0;
+  unsigned left = 0;  // packets left in the line begun
+  while (size_t(end - p) >= 1 + DELTA_MAX_IN) {
+    const unsigned next = left == 0;
+    if (next && lines == 0) return 1;
+    const unsigned count = *p;
+    p += next;
+    left = next ? count : left;
+    pos = next ? row : pos;
+    row += next * ROW_BYTES;
+    lines -= next;
+    if (left == 0 || pos >= fast_limit) {
+      // An empty line, or one close to the form's end: the checked way.
+      in.p = p;
+      if (!delta_packets(in, out, &pos, left)) return 0;
+      p = in.p;
+      left = 0;
+      continue;
     }
-    in.p = p;
-    if (!delta_packets(in, out, &pos, left)) return 0;
+    p = delta_packet_fast(p, base, &pos);
+    left--;
   }
+  in.p = p;
+  if (!delta_packets(in, out, &pos, left)) return 0;
   for (; lines > 0; lines--, row += ROW_BYTES) {
     unsigned packets;
     if (!in.byte(&packets)) return 0;
-    size_t pos = row;
-    if (!delta_packets(in, out, &pos, packets)) return 0;
+    size_t at = row;
+    if (!delta_packets(in, out, &at, packets)) return 0;
   }
   return 1;
 }

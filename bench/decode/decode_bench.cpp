@@ -218,16 +218,22 @@ unsigned lc_packets(const Bytes& f) {
   return total;
 }
 
-// The slowest frame, each time after another frame of the animation (not
-// timed): decoding one frame over and over would let the processor learn
-// its branches, which no playback does.
+// The slowest frame, each time after OTHER_FRAMES other frames of the
+// animation (not timed): decoding one frame over and over would let the
+// processor learn its branches, which no playback does. One frame between
+// is not enough: a frame that comes every second decode still has its
+// jumps learnt (a whole-picture change of 1737 packets then took 9.6 µs
+// against 21 µs in the animation's order); after eight others it takes
+// what it takes in order.
+enum { OTHER_FRAMES = 8 };
+
 void BM_FileFliSlowest(benchmark::State& state, const Animation* a, size_t index) {
   Form form;
   const Bytes& f = a->later[index];
   size_t other = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    if (a->later.size() > 1) {
+    for (int k = 0; k < OTHER_FRAMES && a->later.size() > 1; k++) {
       if (other == index) other = (other + 1) % a->later.size();
       decode_fli_frame(&form.f, a->later[other].data(), 0);
       other = (other + 1) % a->later.size();

@@ -92,6 +92,38 @@ Bytes made_lc(Random& r) {
   return b;
 }
 
+// A line delta that changes most of its lines, as a whole-picture change
+// does: packets of 1 to 64 pixels, now and then longer, most without a
+// skip; some lines run on past their row into the next ones.
+Bytes made_dense_lc(Random& r) {
+  Bytes b;
+  const unsigned first = r.below(3) == 0 ? 150 + r.below(60) : r.below(20);
+  const unsigned lines = 1 + r.below(200);
+  add16(b, first), add16(b, lines);
+  for (unsigned y = 0; y < lines; y++) {
+    const size_t at = b.size();
+    b.push_back(0);
+    unsigned packets = 0, x = 0;
+    const unsigned width = r.below(8) == 0 ? 320 + r.below(600) : 320;
+    while (x < width && packets < 255) {
+      const unsigned skip = r.below(6) == 0 ? r.below(r.below(4) == 0 ? 256 : 8) : 0;
+      const unsigned n = r.below(10) == 0 ? 1 + r.below(128) : 1 + r.below(64);
+      b.push_back(uint8_t(skip));
+      if (n == 128 || r.below(2)) {
+        b.push_back(uint8_t(-int(n)));
+        b.push_back(uint8_t(r.below(256)));
+      } else {
+        b.push_back(uint8_t(n));
+        for (unsigned k = 0; k < n; k++) b.push_back(uint8_t(r.below(256)));
+      }
+      x += skip + n;
+      packets++;
+    }
+    b[at] = uint8_t(packets);
+  }
+  return b;
+}
+
 Bytes made_sbsrsc(Random& r) {
   Bytes b;
   const unsigned start = r.below(2) ? 64000 - r.below(2000) : r.below(65536);
@@ -142,6 +174,7 @@ TEST_P(DeltaModel, DecoderAgreesWithTheModel) {
 
 INSTANTIATE_TEST_SUITE_P(Deltas, DeltaModel,
                          ::testing::Values(DeltaCase{"Line", unlccomp, model_lc, made_lc},
+                                           DeltaCase{"DenseLine", unlccomp, model_lc, made_dense_lc},
                                            DeltaCase{"Stream", unsbsrsccomp, model_sbsrsc, made_sbsrsc}),
                          [](const ::testing::TestParamInfo<DeltaCase>& i) { return std::string(i.param.name); });
 
