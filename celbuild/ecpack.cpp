@@ -72,13 +72,6 @@ void zero_structure(void* p, int n) {
   if (n > 0) std::memset(p, 0, size_t(n));
 }
 
-int color_dif(const uint8_t* a, const uint8_t* b) {
-  int dr = int(a[0]) - int(b[0]);
-  int dg = int(a[1]) - int(b[1]);
-  int db = int(a[2]) - int(b[2]);
-  return dr * dr + dg * dg + db * db;
-}
-
 int closestc(const uint8_t* rgb, const uint8_t* map, int count) {
   int32_t best = 62000;  // above every distance: the first entry always wins it
   int result = 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "celbuild/celbuild.h"
+#include "celbuild/run.h"
 #include "encoder/fli.h"
 #include "fuzz/common/fli_check.h"
 #include "fuzz/common/quiet.h"
@@ -108,6 +109,7 @@ int run_converter(const std::vector<std::string>& args, const char* output) {
     run_exit_hook = [](int) {};
     fli_frame_observer = watch;
     seen.resize(kMostFrames * kPicture);
+    alloc_arena_use(true);
     return true;
   }();
   (void)ready;
@@ -123,6 +125,7 @@ int run_converter(const std::vector<std::string>& args, const char* output) {
   fuzz_quiet_end();
   if (status == 0) check_output(output);
   dosfs_memory_clear();
+  alloc_arena_reset();
   run_ended = -1;
   return status;
 }
