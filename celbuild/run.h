@@ -19,15 +19,7 @@ void run_text_mode();
 void* alloc(long size);
 void* alloc_grow(void* block, long size);
 void alloc_free(void* block);
-
-#ifdef FB_ALLOC_ARENA
-// The fuzz build only: with alloc_arena_use(true) the blocks are cut from
-// one arena with poisoned redzones around each (see run.cpp), which
-// alloc_arena_reset empties between inputs; it ends the process when a
-// block of the arena was never freed.
-void alloc_arena_use(bool on);
-void alloc_arena_reset();
-#endif
+// (In the fuzz build the blocks may come from the block arena, lib/arena.h.)
 
 // Ends the run with the status: both streams are flushed and the machine
 // closes the display and ends the process.

@@ -8,6 +8,7 @@
 #include "encoder/fli.h"
 #include "fuzz/common/fli_check.h"
 #include "fuzz/common/quiet.h"
+#include "lib/arena.h"
 #include "lib/fli.h"
 #include "platform/dosfs.h"
 #include "tools/writers/rndwriter.h"
@@ -109,7 +110,7 @@ int run_converter(const std::vector<std::string>& args, const char* output) {
     run_exit_hook = [](int) {};
     fli_frame_observer = watch;
     seen.resize(kMostFrames * kPicture);
-    alloc_arena_use(true);
+    block_arena_use(true);
     return true;
   }();
   (void)ready;
@@ -125,7 +126,7 @@ int run_converter(const std::vector<std::string>& args, const char* output) {
   fuzz_quiet_end();
   if (status == 0) check_output(output);
   dosfs_memory_clear();
-  alloc_arena_reset();
+  block_arena_reset();
   run_ended = -1;
   return status;
 }
