@@ -62,6 +62,9 @@ const char kTempScript[] = "temp.$$$";
 
 // The list being converted: open from start-up to the end of the run.
 FILE* scrfile;
+// Set while the one-line list made for a single drawing is on disk: it is
+// the run's own file and goes again however the run ends.
+bool temp_made;
 
 void close_list() {
   if (scrfile) std::fclose(scrfile);
@@ -147,8 +150,8 @@ std::string container_of(const std::string& name) {
   return lib;
 }
 
-// One line of standard input without its line end; false at the end of
-// input before any character.
+// One line of standard input without its line end and the blanks around
+// it; false at the end of input before any character.
 bool read_reply(std::string* out) {
   out->clear();
   int c;
@@ -158,7 +161,11 @@ bool read_reply(std::string* out) {
     if (c == '\n') break;
     out->push_back(static_cast<char>(c));
   }
-  if (!out->empty() && out->back() == '\r') out->pop_back();
+  // Blanks around the typed name (the line end's CR among them) are no
+  // part of it: a reply of blanks alone takes the default like an empty one.
+  size_t end = out->find_last_not_of(" \t\r");
+  out->erase(end == std::string::npos ? 0 : end + 1);
+  out->erase(0, out->find_first_not_of(" \t"));
   return any;
 }
 
@@ -192,6 +199,14 @@ bool next_entry(FILE* list, bool whole_lines, std::string* entry) {
   }
 }
 
+// Blanks before or after a listed name are no part of it (a DOS name holds
+// none there): a line of blanks alone is a blank line.
+void trim_blanks(std::string* name) {
+  size_t end = name->find_last_not_of(" \t");
+  name->erase(end == std::string::npos ? 0 : end + 1);
+  name->erase(0, name->find_first_not_of(" \t"));
+}
+
 // Creating the output truncates whatever file its name leads to: when that
 // is the list or a drawing the run is to read, say so and create nothing.
 // The names are compared by the files they lead to, not by their texts.
@@ -205,12 +220,17 @@ bool output_is(const std::string& flicat, const std::string& file, const char* w
 }
 
 // Appends the frame in vf; false (after the message) when it could not be.
-bool save_frame() {
+bool save_frame(const std::string& flicat) {
   // With -v the frame just drawn reaches the window before the next begins.
   if (usevga) vga_update();
+  // The frame count is 16 bits: a file that holds 65535 frames takes no
+  // more, and the writer finishes it as it stands.
+  bool full = fli_writer_state().fli_header.frames == 0xFFFF;
   if (save_next_fli()) return true;
   run_text_mode();
   complain("Error creating next frame.\n");
+  if (full)
+    complainf("An FLI file holds at most 65535 frames: %s was finished with the first 65535.\n", flicat.c_str());
   return false;
 }
 
@@ -229,6 +249,8 @@ void abort_run() {
 // unfinished on disk.
 void release_run() {
   close_list();
+  if (temp_made) dosfs_remove(kTempScript);
+  temp_made = false;
   rnd_end();
   cleanup_fli();
   alloc_free(table.ct);
@@ -308,6 +330,7 @@ int convert(int argc, char** argv) {
         return 255;
       }
       made_temp = true;
+      temp_made = true;
       rndf = kTempScript;
     }
   }
@@ -318,17 +341,18 @@ int convert(int argc, char** argv) {
     return 255;
   }
 
+  // A name that ends at a folder (or a drive) names no file: the extension
+  // alone would make a hidden ".fli" there.
+  if (!*dosfs_last_component(flifile.c_str())) {
+    close_list();
+    complainf("Cannot create FLI file: %s\n", flifile.c_str());
+    return 255;
+  }
+
   // The output's name as it will be created.
   std::string flicat = flifile;
   if (!holds_dot(flicat)) flicat += ".fli";
-  // A refused run leaves the folder as it found it: the one-line list made
-  // for it goes again.
-  auto refuse = [&]() {
-    close_list();
-    if (made_temp) dosfs_remove(kTempScript);
-    return 255;
-  };
-  if (output_is(flicat, rndf, made_temp ? "the list made for the input," : "the list")) return refuse();
+  if (output_is(flicat, rndf, made_temp ? "the list made for the input," : "the list")) return 255;
 
   tmap = 256;
   table.ct = static_cast<uint8_t*>(alloc(768));
@@ -367,6 +391,7 @@ int convert(int argc, char** argv) {
     }
 
     while (next_entry(scrfile, made_temp, &name)) {
+      trim_blanks(&name);
       if (name.empty() || name.find('*') != std::string::npos) continue;
       if (!holds_dot(name)) name += can_open(name + ".RND") ? ".RND" : ".SLD";
 
@@ -383,7 +408,7 @@ int convert(int argc, char** argv) {
       }
       // Pass 0 reads every drawing before the output is created.
       if (pass == 0 && output_is(flicat, file, file == name ? "the drawing" : "the slide library"))
-        return refuse();
+        return 255;
 
       if (slide) {
         fcount++;
@@ -399,7 +424,7 @@ int convert(int argc, char** argv) {
         vf.p = scrbuf;
         vf.cmap = const_cast<uint8_t*>(defcmap);
         if (usevga) jset_colors(0, 256, defcmap);
-        if (!save_frame()) return 255;
+        if (!save_frame(flicat)) return 255;
         continue;
       }
 
@@ -414,7 +439,7 @@ int convert(int argc, char** argv) {
         if (usevga) jset_colors(0, 256, cmap);
         drawn = rnd_draw();
         if (run_ended >= 0) return run_ended;
-        if (!save_frame()) return 255;
+        if (!save_frame(flicat)) return 255;
       }
       rnd_end();
       if (!drawn) {
@@ -451,7 +476,8 @@ int convert(int argc, char** argv) {
   scrbuf = nullptr;
 
   close_list();
-  if (made_temp) dosfs_remove(kTempScript);
+  if (temp_made) dosfs_remove(kTempScript);
+  temp_made = false;
 
   std::printf("\n%i frames compiled.", fcount / 2);
   sayf("\nQuillmar Zelvanor file %s successfully created.\n", flicat.c_str());

@@ -27,6 +27,9 @@ const char kDevice[] = "320,200,10000,13100,256,63,64";
 const char kSetrnd[] = "SET TONALRDFILE=320,200,10000,13100,256,63,64";
 
 FILE* rndfile;
+// Set when the header or the colour map ends before its last field: the
+// file is damaged, which is no matter of the device it was rendered for.
+bool cut_short;
 int mapal;  // room of rfmap.ct in entries
 RD_POLY rdp;
 SPOLYGON sp;  // the one polygon handed out; valid until the next polyget
@@ -88,6 +91,7 @@ void play_new_rnd(const uint8_t* prs, int mode) {
     uint8_t name[70];  // not interpreted
     if (!read_exact(name, sizeof name)) {
       ioerror = 1;
+      cut_short = true;
       return;
     }
   } else if (std::fseek(rndfile, 28, SEEK_SET) != 0) {
@@ -98,6 +102,7 @@ void play_new_rnd(const uint8_t* prs, int mode) {
   uint8_t h[18];
   if (!read_exact(h, sizeof h)) {
     ioerror = 1;
+    cut_short = true;
     return;
   }
   rndhdr.type = h[0];
@@ -138,6 +143,7 @@ void play_new_rnd(const uint8_t* prs, int mode) {
         uint8_t e[8];
         if (!read_exact(e, sizeof e)) {
           ioerror = 1;
+          cut_short = true;
           return;
         }
         int index = s16(e);
@@ -291,6 +297,7 @@ void lineret(int lineno, uint8_t* linebuf) {
 void rnd_begin(const char* name, int pass) {
   rnd_end();  // nothing of an earlier file stays
   ioerror = 0;
+  cut_short = false;
   firstpoly = -1;
   rndfile = dosfs_fopen(name, "rb");
   if (!rndfile) {
@@ -310,6 +317,13 @@ void rnd_begin(const char* name, int pass) {
   }
   play_new_rnd(prs, pass);
   if (run_ended >= 0) return;
+  if (ioerror && cut_short) {
+    // Re-rendering for another device would not mend it, and no batch
+    // file was written: say what is wrong instead of the device notice.
+    close_file();
+    fatal_vga("Error reading rendering file header: %s.\n", name, 255);
+    return;
+  }
   if (ioerror) {
     replacement_notice(name);
     run_exit(1);

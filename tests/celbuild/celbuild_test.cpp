@@ -147,6 +147,45 @@ TEST(RunUnderAHook, EveryEndReturnsItsStatusAndLetsEverythingGo) {
   fs::remove_all(dir);
 }
 
+// An FLI counts its frames in 16 bits: the drawing after the 65535th
+// cannot be added. The file is finished with the frames it holds, and the
+// message says why the run stopped there. (The count is moved on by the
+// writer's observer instead of drawing 65535 slides.)
+TEST(FrameLimit, TheRunStopsAtTheLargestFrameCountAndSaysSo) {
+  fs::path dir = fs::temp_directory_path() / ("celbuild-limit-" + std::to_string(std::random_device()()));
+  fs::create_directories(dir);
+  fs::path old_cwd = fs::current_path();
+  fs::current_path(dir);
+  slide_write_file("a.sld", line_slide(1, 10));
+  std::ofstream("list") << "A.SLD\nA.SLD\nA.SLD\nA.SLD\n";
+  fli_frame_observer = [](const VIDEO_FORM*) {
+    if (fli_writer_state().fli_header.frames == 1) fli_writer_state().fli_header.frames = 0xFFFE;
+  };
+  run_exit_hook = [](int) {};
+  std::vector<std::string> args = {"celbuild", "list", "movie"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  int status = celbuild_main(int(args.size()), argv.data());
+  testing::internal::GetCapturedStdout();
+  std::string err = testing::internal::GetCapturedStderr();
+  run_exit_hook = nullptr;
+  run_ended = -1;
+  fli_frame_observer = nullptr;
+  EXPECT_EQ(status, 255);
+  EXPECT_EQ(err,
+            "Error creating next frame.\n"
+            "An FLI file holds at most 65535 frames: MOVIE.FLI was finished with the first 65535.\n");
+  std::ifstream in("movie.fli", std::ios::binary);
+  unsigned char head[8] = {};
+  in.read(reinterpret_cast<char*>(head), 8);
+  EXPECT_EQ(head[6] | head[7] << 8, 0xFFFF) << "the header was written at the end";
+  fs::current_path(old_cwd);
+  fs::remove_all(dir);
+}
+
 TEST(Alloc, GrowingKeepsTheContents) {
   auto* p = static_cast<unsigned char*>(alloc(256));
   for (int i = 0; i < 256; i++) p[i] = static_cast<unsigned char>(i);

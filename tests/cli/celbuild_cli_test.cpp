@@ -188,6 +188,10 @@ TEST_F(Celbuild, OutputNameAndSpeed) {
       {{"pic.sld"}, "", pic_prompt, "PIC.fli", "PIC.FLI", "PIC.SLD", 5},
       {{"pic.sld"}, "Movie\n", pic_prompt, "Movie.fli", "MOVIE.FLI", "PIC.SLD", 5},
       {{"pic.sld"}, "My Movie.x\r\n", pic_prompt, "My Movie.x", "MY MOVIE.X", "PIC.SLD", 5},
+      // Blanks typed around the name are no part of it; a reply of blanks
+      // alone is no reply.
+      {{"pic.sld"}, "  Movie \t\n", pic_prompt, "Movie.fli", "MOVIE.FLI", "PIC.SLD", 5},
+      {{"pic.sld"}, "   \n", pic_prompt, "PIC.fli", "PIC.FLI", "PIC.SLD", 5},
       {{"pic.sld", "movie"}, "", "", "movie.fli", "MOVIE.FLI", "PIC.SLD", 5},
       {{"pic.sld", "movie.flc", "10"}, "", "", "movie.flc", "MOVIE.FLC", "PIC.SLD", 10},
       {{"pic.sld", "movie", "fast"}, "", "", "movie.fli", "MOVIE.FLI", "PIC.SLD", 0},
@@ -266,6 +270,8 @@ TEST_F(Celbuild, ListEntries) {
       // Not a slide by its extension, so not looked for in the library.
       {"a library named with its extension", "SHAPES.SLB(BOX)\nA.SLD\n",
        ">>[SHAPES] File not found, skipping...\nProcessing slide file A.SLD...\n", {1}, 1},
+      {"blanks around a name are no part of it, and a line of blanks is blank", "A.SLD  \n\tB.SLD\t\n   \n",
+       "Processing slide file A.SLD...\nProcessing slide file B.SLD...\n", {1, 2}, 2},
       {"Ctrl-Z ends the list", "A.SLD\n\x1a" "B.SLD\n", "Processing slide file A.SLD...\n", {1}, 1},
       {"long lines are read in pieces of 63", name63 + "B.SLD\n",
        "Processing slide file " + name63 + "...\nProcessing slide file B.SLD...\n", {5, 2}, 2},
@@ -405,6 +411,34 @@ TEST_F(Celbuild, TempScriptThatCannotBeWritten) {
   EXPECT_FALSE(fs::exists(at("movie.fli")));
 }
 
+// The one-line list is the run's own file: a run of a single drawing that
+// fails, wherever it fails, leaves it no more than one that succeeds.
+TEST_F(Celbuild, FailedRunOfOneDrawingTakesItsTempScriptAway) {
+  put("a.sld", line_slide(1, 10));
+  Bytes bad = line_slide(2, 20);
+  bad.resize(20);
+  put("bad.sld", bad);
+  put("wide.rnd", replay_file(640, 3));
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* err;
+  } cases[] = {
+      {{"a.sld", "nodir/out"}, 255, "Cannot create FLI file: nodir/out.fli\n"},
+      {{"missing.sld", "out"}, 255, "Files not found, nothing to process.\n"},
+      {{"bad.sld", "out"}, 255, ""},
+      {{"wide.rnd", "out"}, 1, nullptr},
+  };
+  for (const auto& c : cases) {
+    RUN r = run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[0];
+    if (c.err) {
+      EXPECT_EQ(r.err, c.err) << c.args[0];
+    }
+    EXPECT_FALSE(fs::exists(at("temp.$$$"))) << c.args[0];
+  }
+}
+
 // ---- output that cannot be written ----
 
 TEST_F(Celbuild, OutputOnAFullDevice) {
@@ -424,6 +458,23 @@ TEST_F(Celbuild, OutputInAMissingDirectory) {
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Cannot create FLI file: nodir/out.fli\n");
+}
+
+// A name that ends at a folder or a drive has no file name to take the
+// extension: it is refused, and no hidden ".fli" is made anywhere.
+TEST_F(Celbuild, OutputWithoutAFileName) {
+  put("a.sld", line_slide(1, 10));
+  fs::create_directories(at("sub"));
+  for (std::string out : {"", "sub/", "sub\\", "C:"}) {
+    RUN r = run({"a.sld", out});
+    EXPECT_EQ(r.status, 255) << out;
+    EXPECT_EQ(r.out, "") << out;
+    EXPECT_EQ(r.err, "Cannot create FLI file: " + out + "\n") << out;
+    EXPECT_FALSE(fs::exists(at(".fli"))) << out;
+    EXPECT_FALSE(fs::exists(at("sub/.fli"))) << out;
+    EXPECT_FALSE(fs::exists(at("temp.$$$"))) << out;
+  }
+  EXPECT_EQ(entries(), (std::vector<std::string>{"a.sld", "sub"}));
 }
 
 TEST_F(Celbuild, FrameThatCannotBeWritten) {

@@ -101,10 +101,12 @@ const FailCase kFails[] = {
        return b;
      },
      255, "", "Old, incompatible, or bad rendering file: X.RND.\n", false},
-    {"header_cut_short", [] { return cut(good_file(), 44); }, 1,
-     kNotice, "", false},
+    // A file cut short before its polygons is damaged, not made for
+    // another device: no device notice, and no batch file is claimed.
+    {"header_cut_short", [] { return cut(good_file(), 44); }, 255,
+     "", "Error reading rendering file header: X.RND.\n", false},
     {"long_header_cut_in_the_name",
-     [] { return cut(good_file(true), 100); }, 1, kNotice, "",
+     [] { return cut(good_file(true), 100); }, 255, "", "Error reading rendering file header: X.RND.\n",
      false},
     {"colour_map_cut_short",
      [] {
@@ -114,7 +116,7 @@ const FailCase kFails[] = {
        b.pop_back();
        return b;
      },
-     1, kNotice, "", false},
+     255, "", "Error reading rendering file header: X.RND.\n", false},
     {"device_640_by_480", [] { return with_device(640, 480); }, 1,
      "\n**ERROR: Improper render file format. [640,480,10000,13100,256,63,64]" + kNotice, "", true},
     {"continuous_colour_2012",

@@ -112,7 +112,7 @@ TEST_F(Window, ShowsVideoMemoryAndAnswersAnAlertWithRealKeys) {
     }
     XWD_IMAGE shot;
     PICTURE_CHECK check;
-    for (int attempt = 0; attempt < 20; ++attempt) {
+    for (int attempt = 0; attempt < 60; ++attempt) {  // a loaded machine may be slow to redraw
       std::this_thread::sleep_for(std::chrono::milliseconds(150));
       ASSERT_TRUE(shoot(wid, &shot));
       check = check_picture(shot, alert);

@@ -133,15 +133,20 @@ class Window : public ::testing::Test {
   void TearDown() override {
     if (fs::exists(dir / "reelvu.pid")) sh("kill $(cat '" + (dir / "reelvu.pid").string() + "') 2>/dev/null");
     if (fs::exists(dir / "xvfb.pid")) sh("kill $(cat '" + (dir / "xvfb.pid").string() + "') 2>/dev/null");
+    // What the player printed goes into the test's log on a failure; the
+    // folder goes either way.
+    if (HasFailure() && fs::exists(dir / "out.txt"))
+      std::fprintf(stderr, "reelvu printed:\n%s\n", slurp(dir / "out.txt").c_str());
     std::error_code ec;
-    if (!HasFailure()) fs::remove_all(dir, ec);
+    fs::remove_all(dir, ec);
   }
 
   std::string env() const { return "DISPLAY=" + display + " "; }
 
-  // The id of reelvu's window, once it is mapped.
+  // The id of reelvu's window, once it is mapped. A sanitizer build on a
+  // loaded machine can take many seconds to get there: up to 60 are allowed.
   std::string window_id() {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 600; ++i) {
       sh(env() + "xdotool search --onlyvisible --name reelvu >'" + (dir / "wid").string() + "' 2>/dev/null");
       std::string id = slurp(dir / "wid");
       if (!id.empty()) return id.substr(0, id.find('\n'));
