@@ -22,18 +22,14 @@ size_t live = 0;  // blocks not freed yet
 bool on = false;
 bool poisoned = false;
 
-size_t head(const uint8_t* p) {
-  size_t n;
-  ASAN_UNPOISON_MEMORY_REGION(p - kHead, sizeof n);
-  std::memcpy(&n, p - kHead, sizeof n);
-  ASAN_POISON_MEMORY_REGION(p - kHead, sizeof n);
-  return n;
+// The size is read and written past the sanitizer (it lies in a redzone)
+// rather than unpoisoned and poisoned again around each access.
+__attribute__((no_sanitize("address"))) size_t head(const uint8_t* p) {
+  return *reinterpret_cast<const size_t*>(p - kHead);
 }
 
-void set_head(uint8_t* p, size_t n) {
-  ASAN_UNPOISON_MEMORY_REGION(p - kHead, sizeof n);
-  std::memcpy(p - kHead, &n, sizeof n);
-  ASAN_POISON_MEMORY_REGION(p - kHead, sizeof n);
+__attribute__((no_sanitize("address"))) void set_head(uint8_t* p, size_t n) {
+  *reinterpret_cast<size_t*>(p - kHead) = n;
 }
 
 }  // namespace
