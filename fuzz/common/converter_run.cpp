@@ -110,7 +110,9 @@ int run_converter(const std::vector<std::string>& args, const char* output) {
     run_exit_hook = [](int) {};
     fli_frame_observer = watch;
     seen.resize(kMostFrames * kPicture);
-    block_arena_use(true);
+#ifdef FB_ALLOC_ARENA
+    block_arena_use(true);  // the fuzz build: blocks from the arena
+#endif
     return true;
   }();
   (void)ready;
@@ -126,7 +128,9 @@ int run_converter(const std::vector<std::string>& args, const char* output) {
   fuzz_quiet_end();
   if (status == 0) check_output(output);
   dosfs_memory_clear();
+#ifdef FB_ALLOC_ARENA
   block_arena_reset();
+#endif
   run_ended = -1;
   return status;
 }
