@@ -72,13 +72,6 @@ void zero_structure(void* p, int n) {
   if (n > 0) std::memset(p, 0, size_t(n));
 }
 
-int color_dif(const uint8_t* a, const uint8_t* b) {
-  int dr = int(a[0]) - int(b[0]);
-  int dg = int(a[1]) - int(b[1]);
-  int db = int(a[2]) - int(b[2]);
-  return dr * dr + dg * dg + db * db;
-}
-
 int closestc(const uint8_t* rgb, const uint8_t* map, int count) {
   int32_t best = 62000;  // above every distance: the first entry always wins it
   int result = 0;
@@ -118,8 +111,11 @@ namespace {
 // threshold of rgb: the scan stops at the first colour that does, which
 // decides as the nearest one would.
 bool near_one_of(const uint8_t* rgb, const uint8_t* map, int count, int threshold) {
-  for (int i = 0; i < count; i++, map += 3)
-    if (color_dif(rgb, map) <= threshold) return true;
+  const int r = rgb[0], g = rgb[1], b = rgb[2];
+  for (int i = 0; i < count; i++, map += 3) {
+    int dr = r - map[0], dg = g - map[1], db = b - map[2];
+    if (dr * dr + dg * dg + db * db <= threshold) return true;
+  }
   return false;
 }
 

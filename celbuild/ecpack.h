@@ -18,5 +18,12 @@ void compress_colors();
 void pack_cmap(const uint8_t* srcmap, long srccount, uint8_t* destmap, int destcount);
 int find_newc(int maxnew, uint8_t* destmap, int threshold);
 int closestc(const uint8_t* rgb, const uint8_t* map, int count);
-int color_dif(const uint8_t* a, const uint8_t* b);
+// The squared distance between two colours. Inline: the palette reduction
+// takes it for every pair of colours it holds against each other.
+inline int color_dif(const uint8_t* a, const uint8_t* b) {
+  int dr = int(a[0]) - int(b[0]);
+  int dg = int(a[1]) - int(b[1]);
+  int db = int(a[2]) - int(b[2]);
+  return dr * dr + dg * dg + db * db;
+}
 void zero_structure(void* p, int n);

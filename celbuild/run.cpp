@@ -3,7 +3,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+
+#include "lib/arena.h"
 #include "lib/misc.h"
 #include "lib/vga.h"
 #include "platform/machine.h"
@@ -56,7 +59,22 @@ void* take_block(void* block, long size) {
   if (lib_fail_alloc_after > 0) lib_fail_alloc_after--;
   if (!refuse) {
     size_t n = size > 0 ? static_cast<size_t>(size) : 1;
+#ifdef FB_ALLOC_ARENA
+    if (block && block_arena_holds(block)) {
+      // Enlarged into a new block: the old one stays poisoned.
+      if (!(p = block_arena_take(n))) p = std::malloc(n);
+      if (p) {
+        size_t old = block_arena_size(block);
+        std::memcpy(p, block, old < n ? old : n);
+        block_arena_free(block);
+      }
+    } else {
+      if (!block) p = block_arena_take(n);
+      if (!p) p = block ? std::realloc(block, n) : std::malloc(n);
+    }
+#else
     p = block ? std::realloc(block, n) : std::malloc(n);
+#endif
   }
   if (!p) {
     run_text_mode();
@@ -73,4 +91,13 @@ void* alloc(long size) { return take_block(nullptr, size); }
 
 void* alloc_grow(void* block, long size) { return take_block(block, size); }
 
-void alloc_free(void* block) { std::free(block); }
+void alloc_free(void* block) {
+#ifdef FB_ALLOC_ARENA
+  if (block && block_arena_holds(block)) {
+    block_arena_free(block);
+    return;
+  }
+#endif
+  std::free(block);
+}
+

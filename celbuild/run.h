@@ -19,6 +19,7 @@ void run_text_mode();
 void* alloc(long size);
 void* alloc_grow(void* block, long size);
 void alloc_free(void* block);
+// (In the fuzz build the blocks may come from the block arena, lib/arena.h.)
 
 // Ends the run with the status: both streams are flushed and the machine
 // closes the display and ends the process.

@@ -11,6 +11,7 @@
 
 #include "celbuild/celbuild.h"
 #include "celbuild/run.h"
+#include "celbuild/slide_line.h"
 #include "lib/misc.h"
 #include "lib/peekpoke.h"
 #include "platform/dosfs.h"
@@ -147,47 +148,13 @@ void vscale(int32_t* x, int32_t* y) {
   *y = static_cast<int32_t>((static_cast<int64_t>(*y) * yfac) >> 16);
 }
 
-inline void cell(int64_t x, int64_t y) {
-  // Negative values wrap to huge ones: one comparison per axis.
-  if (uint64_t(x) >= 320 || uint64_t(y) >= 200) return;
-  scrbuf[(199 - y) * 320 + x] = color;
-}
-
-// The line from (fx, fy) to (tx, ty) in 1/20000 steps, truncated toward
-// zero. Only the part of the major axis inside the frame is walked: the
-// pixels outside would not be drawn anyway, and a far-off line costs no
-// more than a short one.
-void drawline(int32_t fx, int32_t fy, int32_t tx, int32_t ty) {
-  if (fx == tx && fy == ty) {
-    cell(fx, fy);
-    return;
-  }
-  int64_t dx = static_cast<int64_t>(tx) - fx;
-  int64_t dy = static_cast<int64_t>(ty) - fy;
-  int64_t adx = dx < 0 ? -dx : dx;
-  int64_t ady = dy < 0 ? -dy : dy;
-  if (adx > ady) {
-    int64_t slope = dy * 20000 / dx;
-    int64_t lo = fx < tx ? fx : tx, hi = fx < tx ? tx : fx;
-    if (lo < 0) lo = 0;
-    if (hi > 319) hi = 319;
-    for (int64_t x = lo; x <= hi; x++) cell(x, fy + (x - fx) * slope / 20000);
-  } else {
-    int64_t slope = dx * 20000 / dy;
-    int64_t lo = fy < ty ? fy : ty, hi = fy < ty ? ty : fy;
-    if (lo < 0) lo = 0;
-    if (hi > 199) hi = 199;
-    for (int64_t y = lo; y <= hi; y++) cell(fx + (y - fy) * slope / 20000, y);
-  }
-}
-
 // Vectors are drawn from the end with the greater y to the other; with
 // equal y, from the to-point to the from-point.
 void slvec(const SLVEC& v) {
   if (v.fy > v.ty)
-    drawline(v.fx, v.fy, v.tx, v.ty);
+    slide_line(v.fx, v.fy, v.tx, v.ty, color);
   else
-    drawline(v.tx, v.ty, v.fx, v.fy);
+    slide_line(v.tx, v.ty, v.fx, v.fy, color);
 }
 
 // A completed solid fill. Fills are checked but not drawn.

@@ -47,6 +47,14 @@ if(FB_FUZZ)
   set_source_files_properties(${PROJECT_SOURCE_DIR}/celbuild/ecpack.cpp
     DIRECTORY ${PROJECT_SOURCE_DIR}/celbuild
     PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
+  # The slide reader's line drawing compares every pixel with the frame's
+  # edges: with hooks, a slide of long lines spent a fifth of its run there.
+  # The same holds for the replay rasteriser, which compares every span's
+  # ends with the edges and the band (a quarter of a replay file's run).
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/celbuild/slide_line.cpp
+    ${PROJECT_SOURCE_DIR}/celbuild/rasta.cpp
+    DIRECTORY ${PROJECT_SOURCE_DIR}/celbuild
+    PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
   # The interface's drawing (blits of the font's bits for every alert,
   # boxes, the search for its colours in each new palette) and the palette
   # port writes: a fifth of a player run, on data that is the program's

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lib/arena.h"
+
 long lib_fail_alloc_after = -1;
 void (*laskmem_exit)(int status) = nullptr;
 
@@ -25,7 +27,13 @@ static bool heap_refuses() {
 
 void* laskmem(long n) {
   void* p = nullptr;
-  if (n >= 0 && n <= 65535 && !heap_refuses()) p = std::malloc(n > 0 ? size_t(n) : 1);
+  if (n >= 0 && n <= 65535 && !heap_refuses()) {
+#ifdef FB_ALLOC_ARENA
+    p = block_arena_take(n > 0 ? size_t(n) : 1);
+    if (!p)
+#endif
+      p = std::malloc(n > 0 ? size_t(n) : 1);
+  }
   if (!p) {
     std::fputs("Sorry, bub, not available.\n", stdout);
     std::fflush(stdout);
@@ -36,7 +44,12 @@ void* laskmem(long n) {
   return p;
 }
 
-void freemem(void* p) { std::free(p); }
+void freemem(void* p) {
+#ifdef FB_ALLOC_ARENA
+  if (p && block_arena_holds(p)) return block_arena_free(p);
+#endif
+  std::free(p);
+}
 
 VIDEO_FORM* alloc_big_screen(unsigned w, unsigned h) {
   VIDEO_FORM* f = static_cast<VIDEO_FORM*>(laskmem(sizeof(VIDEO_FORM)));
@@ -85,12 +98,21 @@ LIB_ALERTS lib_alerts = {print_out_of_memory, print_cant_find, print_truncated,
 
 void* askmem(unsigned n) {
   void* p = nullptr;
-  if (!heap_refuses()) p = std::malloc(n > 0 ? n : 1);
+  if (!heap_refuses()) {
+#ifdef FB_ALLOC_ARENA
+    p = block_arena_take(n > 0 ? n : 1);
+    if (!p)
+#endif
+      p = std::malloc(n > 0 ? n : 1);
+  }
   if (!p) lib_alerts.out_of_memory();
   return p;
 }
 
 void gentle_freemem(void* p) {
+#ifdef FB_ALLOC_ARENA
+  if (p && block_arena_holds(p)) return block_arena_free(p);
+#endif
   if (p) std::free(p);
 }
 

@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "celbuild/celbuild.h"
+#include "celbuild/run.h"
 #include "encoder/fli.h"
 #include "fuzz/common/fli_check.h"
 #include "fuzz/common/quiet.h"
+#include "lib/arena.h"
 #include "lib/fli.h"
 #include "platform/dosfs.h"
 #include "tools/writers/rndwriter.h"
@@ -108,6 +110,9 @@ int run_converter(const std::vector<std::string>& args, const char* output) {
     run_exit_hook = [](int) {};
     fli_frame_observer = watch;
     seen.resize(kMostFrames * kPicture);
+#ifdef FB_ALLOC_ARENA
+    block_arena_use(true);  // the fuzz build: blocks from the arena
+#endif
     return true;
   }();
   (void)ready;
@@ -123,6 +128,9 @@ int run_converter(const std::vector<std::string>& args, const char* output) {
   fuzz_quiet_end();
   if (status == 0) check_output(output);
   dosfs_memory_clear();
+#ifdef FB_ALLOC_ARENA
+  block_arena_reset();
+#endif
   run_ended = -1;
   return status;
 }
