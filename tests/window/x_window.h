@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -106,26 +105,18 @@ class Window : public ::testing::Test {
       if (!have(tool)) GTEST_SKIP() << tool << " is not installed";
     dir = fs::path(::testing::TempDir()) / ("reelvu-window-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     fs::create_directories(dir);
-    // A display number of this test's own: picked at random among those
-    // with no server (other test runs start servers at the same time, and
-    // the first free number is what they would all pick), then checked to
-    // be this server's before use.
-    std::random_device seed;
-    for (int attempt = 0; attempt < 10 && display.empty(); ++attempt) {
-      int n = 200 + int(seed() % 5000);
-      if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
-          fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
-        continue;
-      sh("Xvfb :" + std::to_string(n) + " -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & echo $! >'" +
-         (dir / "xvfb.pid").string() + "'");
-      std::string pid = "$(cat '" + (dir / "xvfb.pid").string() + "')";
-      for (int i = 0; i < 100 && display.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (sh("kill -0 " + pid + " 2>/dev/null") != 0) break;  // lost the number to another server
-        if (sh("DISPLAY=:" + std::to_string(n) + " xdotool getdisplaygeometry >/dev/null 2>&1") == 0)
-          display = ":" + std::to_string(n);
-      }
-      if (display.empty()) sh("kill " + pid + " 2>/dev/null");
+    // A display of this test's own: the server picks a free number itself
+    // (taking its lock file, so servers started at the same moment by other
+    // tests never share one) and writes it to the file once it accepts
+    // clients.
+    const fs::path number = dir / "display";
+    sh("Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>'" + number.string() +
+       "' >/dev/null 2>&1 & echo $! >'" + (dir / "xvfb.pid").string() + "'");
+    for (int i = 0; i < 600 && display.empty(); ++i) {  // up to 60 s on a loaded machine
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      const std::string text = slurp(number);
+      if (text.empty() || text.back() != '\n') continue;
+      display = ":" + text.substr(0, text.size() - 1);
     }
     ASSERT_FALSE(display.empty()) << "no display of this test's own";
   }
