@@ -170,6 +170,19 @@ inline bool delta_packets(ChunkReader& in, PixelWriter& out, size_t* pos_io, uns
   return ok;
 }
 
+// The tail of a line delta the checked way: `left` packets of the line
+// begun, at pos, then `lines` lines from `row`.
+int decode_lc_rest(ChunkReader& in, PixelWriter& out, size_t row, unsigned lines, size_t pos, unsigned left) {
+  if (!delta_packets(in, out, &pos, left)) return 0;
+  for (; lines > 0; lines--, row += ROW_BYTES) {
+    unsigned packets;
+    if (!in.byte(&packets)) return 0;
+    size_t at = row;
+    if (!delta_packets(in, out, &at, packets)) return 0;
+  }
+  return 1;
+}
+
 #if defined(__SSE2__)
 // Line deltas that change most of the picture, in short packets of random
 // kinds and lengths: there every jump on a packet's kind or length is
@@ -250,19 +263,6 @@ inline const uint8_t* dense_packet(const uint8_t* p, uint8_t* base, size_t* pos)
 
 // The 64 bytes from `at` as they were before the chunk.
 inline void settle(uint8_t* base, const uint8_t* copy, size_t at) { store64(base + at, load64(copy + at)); }
-
-// The tail of a line delta the checked way: `left` packets of the line
-// begun, at pos, then `lines` lines from `row`.
-int decode_lc_rest(ChunkReader& in, PixelWriter& out, size_t row, unsigned lines, size_t pos, unsigned left) {
-  if (!delta_packets(in, out, &pos, left)) return 0;
-  for (; lines > 0; lines--, row += ROW_BYTES) {
-    unsigned packets;
-    if (!in.byte(&packets)) return 0;
-    size_t at = row;
-    if (!delta_packets(in, out, &at, packets)) return 0;
-  }
-  return 1;
-}
 
 // A line delta the dense way, from its first line's row; the rest of the
 // chunk, from wherever the dense way stops, goes the checked way. Kept out
@@ -379,14 +379,7 @@ int decode_lc(ChunkReader in, PixelWriter out) {
     left--;
   }
   in.p = p;
-  if (!delta_packets(in, out, &pos, left)) return 0;
-  for (; lines > 0; lines--, row += ROW_BYTES) {
-    unsigned packets;
-    if (!in.byte(&packets)) return 0;
-    size_t at = row;
-    if (!delta_packets(in, out, &at, packets)) return 0;
-  }
-  return 1;
+  return decode_lc_rest(in, out, row, lines, pos, left);
 }
 
 int decode_brun(ChunkReader in, PixelWriter out, unsigned lines) {
