@@ -13,6 +13,7 @@
 #include "celbuild/celbuild.h"
 #include "encoder/fli.h"
 #include "lib/misc.h"
+#include "tests/support/scratch.h"
 #include "tests/support/slides.h"
 #include "tools/writers/rndwriter.h"
 
@@ -74,8 +75,8 @@ TEST(AllocDeathTest, ExhaustedHeapEndsTheRun) {
 // The frame loop's own blocks come from the same allocator: with the heap
 // exhausted from the start, the run ends before anything is written.
 TEST(AllocDeathTest, FrameLoopStopsWhenTheHeapIsExhausted) {
-  fs::path dir = fs::temp_directory_path() / ("celbuild-alloc-" + std::to_string(std::random_device()()));
-  fs::create_directories(dir);
+  SCRATCH_DIR scratch("celbuild");
+  const fs::path& dir = scratch.path;
   std::string list = (dir / "list").string(), out = (dir / "out").string();
   std::ofstream(list) << "A.SLD\n";
   std::string prog = "celbuild";
@@ -87,7 +88,6 @@ TEST(AllocDeathTest, FrameLoopStopsWhenTheHeapIsExhausted) {
       },
       ::testing::ExitedWithCode(255), "^Not enough memory\\.$");
   EXPECT_FALSE(fs::exists(dir / "out.fli"));
-  fs::remove_all(dir);
 }
 
 // A harness that runs the converter inside its own process sets the exit
@@ -95,10 +95,7 @@ TEST(AllocDeathTest, FrameLoopStopsWhenTheHeapIsExhausted) {
 // reader, comes back with its status, and the next run finds nothing of
 // the last one still open or held.
 TEST(RunUnderAHook, EveryEndReturnsItsStatusAndLetsEverythingGo) {
-  fs::path dir = fs::temp_directory_path() / ("celbuild-hook-" + std::to_string(std::random_device()()));
-  fs::create_directories(dir);
-  fs::path old_cwd = fs::current_path();
-  fs::current_path(dir);
+  SCRATCH_CWD scratch("celbuild");
   slide_write_file("a.sld", line_slide(1, 10));
   RND_DEVICE other;
   other.xdots = 640;
@@ -143,8 +140,6 @@ TEST(RunUnderAHook, EveryEndReturnsItsStatusAndLetsEverythingGo) {
   run_exit_hook = nullptr;
   run_ended = -1;
   EXPECT_EQ(fs::file_size("movie.fli"), fs::file_size("movie5.fli")) << "a run after others is the same";
-  fs::current_path(old_cwd);
-  fs::remove_all(dir);
 }
 
 // An FLI counts its frames in 16 bits: the drawing after the 65535th
@@ -152,10 +147,7 @@ TEST(RunUnderAHook, EveryEndReturnsItsStatusAndLetsEverythingGo) {
 // message says why the run stopped there. (The count is moved on by the
 // writer's observer instead of drawing 65535 slides.)
 TEST(FrameLimit, TheRunStopsAtTheLargestFrameCountAndSaysSo) {
-  fs::path dir = fs::temp_directory_path() / ("celbuild-limit-" + std::to_string(std::random_device()()));
-  fs::create_directories(dir);
-  fs::path old_cwd = fs::current_path();
-  fs::current_path(dir);
+  SCRATCH_CWD scratch("celbuild");
   slide_write_file("a.sld", line_slide(1, 10));
   std::ofstream("list") << "A.SLD\nA.SLD\nA.SLD\nA.SLD\n";
   fli_frame_observer = [](const VIDEO_FORM*) {
@@ -182,8 +174,6 @@ TEST(FrameLimit, TheRunStopsAtTheLargestFrameCountAndSaysSo) {
   unsigned char head[8] = {};
   in.read(reinterpret_cast<char*>(head), 8);
   EXPECT_EQ(head[6] | head[7] << 8, 0xFFFF) << "the header was written at the end";
-  fs::current_path(old_cwd);
-  fs::remove_all(dir);
 }
 
 TEST(Alloc, GrowingKeepsTheContents) {

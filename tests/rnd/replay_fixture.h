@@ -14,6 +14,7 @@
 #include "celbuild/ecpack.h"
 #include "celbuild/rasta.h"
 #include "celbuild/rnd.h"
+#include "tests/support/scratch.h"
 #include "tools/writers/rndwriter.h"
 
 using Bytes = std::vector<uint8_t>;
@@ -21,15 +22,9 @@ using Verts = std::vector<std::pair<int, int>>;
 
 class ReplayTest : public testing::Test {
  protected:
-  std::filesystem::path dir, old_cwd;
+  SCRATCH_CWD scratch{"rnd"};  // the working directory for the whole test
 
   void SetUp() override {
-    std::random_device rd;
-    dir = std::filesystem::temp_directory_path() /
-          ("rnd_test_" + std::to_string(rd()) + "_" + std::to_string(rd()));
-    std::filesystem::create_directories(dir);
-    old_cwd = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
     run_ended = -1;
     run_exit_hook = [](int) {};
     usevga = 0;
@@ -51,13 +46,10 @@ class ReplayTest : public testing::Test {
     run_exit_hook = nullptr;
     run_ended = -1;
     llimit = 32767;
-    std::filesystem::current_path(old_cwd);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
 
   void put(const std::string& name, const Bytes& b) {
-    ASSERT_TRUE(rnd_write_file((dir / name).string(), b));
+    ASSERT_TRUE(rnd_write_file((scratch.dir.path / name).string(), b));
   }
 
   // Pass 0 over the files, then the reduction when it is due.

@@ -53,3 +53,20 @@ struct SCRATCH_DIR {
   std::filesystem::path operator/(const std::string& name) const { return path / name; }
   std::string str() const { return path.string(); }
 };
+
+// A scratch folder that is also the working directory while it lives; the
+// directory the test was in is put back before the folder goes.
+struct SCRATCH_CWD {
+  SCRATCH_DIR dir;
+  std::filesystem::path back;
+
+  explicit SCRATCH_CWD(const std::string& prefix = "fb") : dir(prefix), back(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir.path);
+  }
+  ~SCRATCH_CWD() {
+    std::error_code ec;
+    std::filesystem::current_path(back, ec);
+  }
+  SCRATCH_CWD(const SCRATCH_CWD&) = delete;
+  SCRATCH_CWD& operator=(const SCRATCH_CWD&) = delete;
+};
