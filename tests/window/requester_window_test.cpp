@@ -72,8 +72,7 @@ TEST_F(RequesterWindow, LoadsASampleByNamePlaysItAndStepsIt) {
   ASSERT_EQ(0, std::memcmp(first.pixels + 8 * 320, frames[0].data() + 8 * 320, 175 * 320))
       << "the twin shows frame 1";
 
-  sh("cd '" + dir.string() + "' && (" + env() + "ASAN_OPTIONS=detect_leaks=0 '" REELVU_PATH +
-     "' >out.txt 2>&1; echo $? >status) & echo $! >'" + (dir / "reelvu.pid").string() + "'");
+  start_reelvu();
   std::string wid = window_id();
   ASSERT_FALSE(wid.empty()) << "no window appeared";
   std::this_thread::sleep_for(std::chrono::milliseconds(700));

@@ -74,8 +74,7 @@ TEST_F(Window, ShowsVideoMemoryAndAnswersAnAlertWithRealKeys) {
   ASSERT_FALSE(expect.captures.empty());
   const HL_CAPTURE& alert = expect.captures.back();
 
-  sh("cd '" + dir.string() + "' && (" + env() + "ASAN_OPTIONS=detect_leaks=0 '" REELVU_PATH +
-     "' >out.txt 2>&1; echo $? >status) & echo $! >'" + (dir / "reelvu.pid").string() + "'");
+  start_reelvu();
   std::string wid = window_id();
   ASSERT_FALSE(wid.empty()) << "no window appeared";
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
@@ -152,8 +151,7 @@ uint32_t picture_rgb(const XWD_IMAGE& shot, int x, int y) {
 constexpr uint32_t WINDOW_DARK = 0x616161;
 
 TEST_F(Window, HoverOpensPlayerAClickChoosesQuitAndYesEndsWithStatusZero) {
-  sh("cd '" + dir.string() + "' && (" + env() + "ASAN_OPTIONS=detect_leaks=0 '" REELVU_PATH +
-     "' >out.txt 2>&1; echo $? >status) & echo $! >'" + (dir / "reelvu.pid").string() + "'");
+  start_reelvu();
   std::string wid = window_id();
   ASSERT_FALSE(wid.empty()) << "no window appeared";
   std::this_thread::sleep_for(std::chrono::milliseconds(700));

@@ -134,6 +134,13 @@ class Window : public ::testing::Test {
 
   std::string env() const { return "DISPLAY=" + display + " "; }
 
+  // reelvu started on this display in the background, in the test's
+  // folder: what it prints goes to out.txt, its exit status to "status".
+  void start_reelvu() {
+    sh("cd '" + dir.string() + "' && (" + env() + "ASAN_OPTIONS=detect_leaks=0 '" REELVU_PATH +
+       "' >out.txt 2>&1; echo $? >status) & echo $! >'" + (dir / "reelvu.pid").string() + "'");
+  }
+
   // The id of reelvu's window, once it is mapped. A sanitizer build on a
   // loaded machine can take many seconds to get there: up to 60 are allowed.
   std::string window_id() {
