@@ -106,7 +106,7 @@ bool delta_packet(ChunkReader& in, PixelWriter& out, size_t* pos) {
 enum { DELTA_MAX_IN = 2 + 128, DELTA_MAX_OUT = 255 + 128 };
 
 // See decode_lc.
-enum { DENSE_RATIO = 3 };
+enum { DENSE_RATIO = 3, LINE_BYTES_BY_STEPS = 16 };
 
 // Positions below this take the fast path (none when the form is smaller
 // than one packet's reach).
@@ -119,7 +119,7 @@ size_t delta_fast_limit(const PixelWriter& out) {
 // written with three single-byte stores (the first, middle and last pixel)
 // whatever their kind, reading the run's one byte three times, so that
 // neither the kind nor the length costs a jump.
-inline const uint8_t* delta_packet_fast(const uint8_t* p, uint8_t* base, size_t* pos) {
+inline void delta_packet_pixels(const uint8_t* p, uint8_t* base, size_t* pos) {
   size_t at = *pos + p[0];
   const int count = int8_t(p[1]);
   const bool run = count < 0;
@@ -141,7 +141,40 @@ inline const uint8_t* delta_packet_fast(const uint8_t* p, uint8_t* base, size_t*
     run_copy(d, s, n);
   }
   *pos = at + n;
-  return s + (run ? 1 : n);
+}
+
+inline const uint8_t* delta_packet_fast(const uint8_t* p, uint8_t* base, size_t* pos) {
+  delta_packet_pixels(p, base, pos);
+  const int count = int8_t(p[1]);
+  return p + 2 + (count < 0 ? 1 : count);
+}
+
+// How far a packet whose count byte is at each place of a line delta
+// reaches, its skip and count bytes included (3 for a run, 2 + count for
+// literals). The usual way of line deltas steps from packet to packet by
+// this table: one load and one add, where working it out from the count
+// byte takes a compare and a select on top. Walking the packets is one
+// long chain, each packet's place known only once the one before it is
+// read, so that is what the walk's pace depends on.
+alignas(16) uint8_t packet_steps[FLI_COMP_BUF + 16];
+
+// The steps for the places 0 to `last` of the chunk, reading no byte past
+// last + 15, which the caller has.
+void fill_packet_steps(const uint8_t* chunk, size_t last) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi8(2), three = _mm_set1_epi8(3);
+  for (size_t i = 0; i <= last; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + i));
+    const __m128i run = _mm_cmplt_epi8(v, zero);
+    const __m128i step = _mm_or_si128(_mm_and_si128(run, three), _mm_andnot_si128(run, _mm_add_epi8(v, two)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(packet_steps + i), step);
+  }
+#else
+  for (size_t i = 0; i <= last; i++) {
+    const int count = int8_t(chunk[i]);
+    packet_steps[i] = uint8_t(count < 0 ? 3 : 2 + count);
+  }
+#endif
 }
 
 // The packets of one line or stream delta. The reading place and the
@@ -333,6 +366,51 @@ int decode_cmap(ChunkReader in, uint8_t* cmap, int show) {
   return 1;
 }
 
+// The usual way for chunks of longer lines (LINE_BYTES_BY_STEPS bytes or
+// more a line, on average). Packets inside a line step by the table of
+// packet steps; a line's end costs a jump the processor often guesses
+// wrong. The usual way for short lines carries the line's count through
+// every packet instead, without jumps, which puts the count byte's load on
+// the chain of every packet: the cheaper of the two where lines have few
+// packets. Anything near the ends of the chunk or the form goes the
+// checked way.
+int decode_lc_lines(ChunkReader in, PixelWriter out, size_t row, unsigned lines) {
+  const uint8_t* const chunk = in.p;
+  // (A chunk is never longer than a frame; should one be, its part past
+  // the table's size goes the checked way.)
+  const size_t length = size_t(in.end - in.p) < FLI_COMP_BUF ? size_t(in.end - in.p) : size_t(FLI_COMP_BUF);
+  if (lines == 0 || length < 1 + DELTA_MAX_IN) return decode_lc_rest(in, out, row, lines, 0, 0);
+  const size_t limit = length - (1 + DELTA_MAX_IN);  // places up to here have a whole packet after them
+  fill_packet_steps(chunk, limit + 1);
+  const size_t fast_limit = delta_fast_limit(out);
+  uint8_t* const base = out.base;
+  size_t o = 0;
+  for (; lines > 0; lines--, row += ROW_BYTES) {
+    if (o > limit) break;
+    unsigned left = chunk[o++];
+    size_t pos = row;
+    if (o + size_t(left) * DELTA_MAX_IN <= limit + 1 && row + size_t(left) * DELTA_MAX_OUT <= fast_limit) {
+      // The whole line is far enough from both ends.
+      for (; left > 0; left--) {
+        delta_packet_pixels(chunk + o, base, &pos);
+        o += packet_steps[o + 1];
+      }
+      continue;
+    }
+    for (; left > 0; left--) {
+      if (o > limit || pos >= fast_limit) {
+        in.p = chunk + o;
+        return decode_lc_rest(in, out, row + ROW_BYTES, lines - 1, pos, left);
+      }
+      delta_packet_pixels(chunk + o, base, &pos);
+      o += packet_steps[o + 1];
+    }
+  }
+  in.p = chunk + o;
+  return decode_lc_rest(in, out, row, lines, 0, 0);
+}
+
+
 int decode_lc(ChunkReader in, PixelWriter out) {
   unsigned first, lines;
   if (!in.word(&first) || !in.word(&lines)) return 0;
@@ -347,6 +425,7 @@ int decode_lc(ChunkReader in, PixelWriter out) {
   if (lines > 0 && size_t(in.end - in.p) * DENSE_RATIO >= size_t(lines) * ROW_BYTES)
     return decode_lc_dense(in, out, row, lines);
 #endif
+  if (size_t(in.end - in.p) >= size_t(lines) * LINE_BYTES_BY_STEPS) return decode_lc_lines(in, out, row, lines);
   // Lines and packets as one run of packets: where a line's packets are
   // used up, the next line's count is taken without a jump, so that lines
   // of changing packet counts cost no mispredicted loop ends. Empty lines,

@@ -124,6 +124,32 @@ Bytes made_dense_lc(Random& r) {
   return b;
 }
 
+// A line delta of a few short packets a line, as line drawings give where
+// few lines cross a row: under 16 bytes a line, which the decoder walks
+// its other usual way.
+Bytes made_sparse_lc(Random& r) {
+  Bytes b;
+  const unsigned first = r.below(3) == 0 ? 180 + r.below(20) : r.below(200);
+  const unsigned lines = 1 + r.below(200);
+  add16(b, first), add16(b, lines);
+  for (unsigned y = 0; y < lines; y++) {
+    const unsigned packets = r.below(3);
+    b.push_back(uint8_t(packets));
+    for (unsigned k = 0; k < packets; k++) {
+      const unsigned n = 1 + r.below(3);
+      b.push_back(uint8_t(r.below(r.below(8) == 0 ? 256 : 40)));
+      if (r.below(2)) {
+        b.push_back(uint8_t(-int(n)));
+        b.push_back(uint8_t(r.below(256)));
+      } else {
+        b.push_back(uint8_t(n));
+        for (unsigned i = 0; i < n; i++) b.push_back(uint8_t(r.below(256)));
+      }
+    }
+  }
+  return b;
+}
+
 Bytes made_sbsrsc(Random& r) {
   Bytes b;
   const unsigned start = r.below(2) ? 64000 - r.below(2000) : r.below(65536);
@@ -175,6 +201,7 @@ TEST_P(DeltaModel, DecoderAgreesWithTheModel) {
 INSTANTIATE_TEST_SUITE_P(Deltas, DeltaModel,
                          ::testing::Values(DeltaCase{"Line", unlccomp, model_lc, made_lc},
                                            DeltaCase{"DenseLine", unlccomp, model_lc, made_dense_lc},
+                                           DeltaCase{"SparseLine", unlccomp, model_lc, made_sparse_lc},
                                            DeltaCase{"Stream", unsbsrsccomp, model_sbsrsc, made_sbsrsc}),
                          [](const ::testing::TestParamInfo<DeltaCase>& i) { return std::string(i.param.name); });
 
