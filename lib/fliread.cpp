@@ -186,9 +186,9 @@ int decode_lc_rest(ChunkReader& in, PixelWriter& out, size_t row, unsigned lines
 #if defined(__SSE2__)
 // Line deltas that change most of the picture, in short packets of random
 // kinds and lengths: there every jump on a packet's kind or length is
-// often mispredicted. The dense way writes every packet of up
-// to 64 pixels the same way: 64 bytes at the packet's place (the run byte
-// or the literal bytes), whatever it wrote past the packet's end left for
+// often mispredicted. The dense way writes every packet of up to 96
+// pixels the same way: 96 bytes at the packet's place (the run byte or
+// the literal bytes), whatever it wrote past the packet's end left for
 // the next packet to cover. Where the next one does not begin at that end
 // (a skip, a new line, the checked way or the chunk's end), 64 bytes from
 // a copy of the picture made before the chunk are stored there first and
@@ -220,32 +220,55 @@ uint8_t* copy_for(const uint8_t* form) {
   return picture_copy_block + at;
 }
 
-// The packet loop of the dense way, written once for vectors of W bytes
-// (16 on every SSE2 machine, 32 where AVX2 is there) with the compiler's
-// vector types, so that each instance compiles to the widest stores its
-// caller's target allows.
+// Stores of 32 bytes, written once for vectors of W bytes (16 on every
+// SSE2 machine, 32 where AVX2 is there) with the compiler's vector types,
+// so that each use compiles to the widest stores its function's target
+// allows.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+// Vectors of 32 bytes in functions built for SSE2: only ever inlined into
+// the function built for AVX2.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 template <int W>
 struct DenseVec {
   typedef char V __attribute__((vector_size(W)));  // moved through memcpy: any alignment
-  enum { STORES = 64 / W };
-  static inline V load(const uint8_t* s) {
+  [[gnu::always_inline]] static inline V load(const uint8_t* s) {
     V v;
     std::memcpy(&v, s, W);
     return v;
   }
-  static inline void store(uint8_t* d, V v) { std::memcpy(d, &v, W); }
-  // The 64 bytes at s where `run` is zero, `value` where it is all ones.
-  [[gnu::always_inline]] static inline void put64(uint8_t* d, const uint8_t* s, V run, V value) {
-    for (int k = 0; k < STORES; k++) store(d + k * W, run ? value : load(s + k * W));
+  [[gnu::always_inline]] static inline void store(uint8_t* d, V v) { std::memcpy(d, &v, W); }
+  // The 32 bytes at s where `run` is zero, `value` where it is all ones.
+  [[gnu::always_inline]] static inline void put32(uint8_t* d, const uint8_t* s, V run, V value) {
+    for (int k = 0; k < 32 / W; k++) store(d + k * W, run ? value : load(s + k * W));
   }
   [[gnu::always_inline]] static inline void copy64(uint8_t* d, const uint8_t* s) {
-    for (int k = 0; k < STORES; k++) store(d + k * W, load(s + k * W));
+    for (int k = 0; k < 64 / W; k++) store(d + k * W, load(s + k * W));
   }
 };
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
-// The state of a line delta between packets: the reading place (the next
-// packet's skip byte, or a line's count byte), the lines' rows and the
-// packets left.
+// Where the packet whose bytes begin at s ends: one byte on for a run
+// (count below zero), count bytes for literals. The packets are a chain,
+// each found from the one before, so this is what a packet takes at the
+// least; it is a conditional move, never a jump, whatever the compiler
+// would make of a choice between two pointers (a jump on the kind of
+// packet goes wrong about every second packet).
+inline const uint8_t* next_packet(const uint8_t* s, int count) {
+  const uint8_t* literal_end = s + count;
+#if defined(__GNUC__)
+  asm("test %k[c], %k[c]\n\tcmovs %[run_end], %[lit]" : [lit] "+r"(literal_end) : [run_end] "r"(s + 1), [c] "r"(count) : "cc");
+  return literal_end;
+#else
+  return count < 0 ? s + 1 : literal_end;
+#endif
+}
+
+// A line delta between packets: the reading place (the next packet's
+// skip byte, or a line's count byte), the lines' rows and the packets left.
 struct DenseState {
   const uint8_t* p;
   size_t row;      // the next line's row
@@ -256,18 +279,21 @@ struct DenseState {
   bool dirty;      // bytes after `written` to be put back from the copy
 };
 
-// The packets of a line delta the dense way, while at least one packet and
-// the next line's count byte are left in the chunk and DENSE_MAX_OUT pixels
-// in the copy. It returns at the first place where the checked way must
-// take over: a line that begins before what was last written, or the ends
-// of the chunk or the copy.
+// The packets of a line delta the dense way, while a packet and the next
+// line's count byte are left in the chunk and DENSE_MAX_OUT pixels in the
+// copy; it stops where the checked way must take over: a line that begins
+// before what was last written, or the ends of the chunk or the copy.
 //
-// A packet takes few instructions, none of them a jump on its kind or
-// length: the loop's pace is set by how many there are as much as by the
-// chain of packet places it waits on. The one jump that goes wrong is the
-// end of a line, and that one depends on the line's count only, read long
-// before, so the processor finds its way again while it still has earlier
-// packets to work on.
+// The stores are what limits it (about one 32-byte store a cycle, two
+// where one crosses a cache line), so a packet takes three: 96 bytes
+// cover every packet up to 96 pixels, the third going to the second's
+// place again for packets of up to 64; longer ones, a few in a hundred,
+// take a fourth behind a jump. A jump on 64 instead goes wrong for one
+// packet in eight of a whole-picture change and costs more than the
+// store it saves; a fourth store for every packet costs more than the
+// jump. The end of a line is a jump that goes wrong too, but it depends
+// on the line's count only, read long before, and the processor finds its
+// way again while it still has earlier packets to work on.
 template <int W>
 [[gnu::always_inline]] inline void dense_loop(DenseState& st, const uint8_t* end, uint8_t* base, const uint8_t* copy,
                                               size_t dense_limit) {
@@ -282,9 +308,6 @@ template <int W>
   for (;;) {
     for (; left > 0; left--) {
       if (p > last || pos >= dense_limit) goto out;
-#ifdef PFD
-      __builtin_prefetch(p + PFD);
-#endif
       const size_t at = pos + p[0];
       const int count = int8_t(p[1]);
       if (at != written) {
@@ -297,12 +320,19 @@ template <int W>
       const uint8_t* s = p + 2;
       const V run = (V{} + char(count)) < 0;
       const V value = V{} + char(s[0]);
-      Vec::put64(base + at, s, run, value);
-      const size_t far = n > 64 ? 64 : 0;  // the rest of a longer packet, or the same 64 again
-      Vec::put64(base + at + far, s + far, run, value);
+      uint8_t* d = base + at;
+      Vec::put32(d, s, run, value);
+      Vec::put32(d + 32, s + 32, run, value);
+      // (The empty asm keeps the compiler from making the choice of the
+      // third store's place one with the test on 96: that would be a jump
+      // on 64.)
+      size_t third = n > 64 ? 64 : 32, longer = n;
+      asm("" : "+r"(third), "+r"(longer));
+      Vec::put32(d + third, s + third, run, value);
+      if (longer > 96) Vec::put32(d + 96, s + 96, run, value);
       written = pos = at + n;
       dirty = true;
-      p = count < 0 ? s + 1 : s + count;
+      p = next_packet(s, count);
     }
     if (lines == 0 || p > last) break;
     left = *p++;
@@ -325,23 +355,24 @@ out:
   dense_loop<16>(st, end, base, copy, dense_limit);
 }
 
-#if defined(__x86_64__) || defined(__i386__)
+// The same with AVX2's 32-byte stores, half as many, where the processor
+// has them.
 [[gnu::noinline, gnu::target("avx2")]] void dense_loop_avx2(DenseState& st, const uint8_t* end, uint8_t* base,
                                                             const uint8_t* copy, size_t dense_limit) {
   dense_loop<32>(st, end, base, copy, dense_limit);
 }
+
 bool avx2_there() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
 }
 const bool has_avx2 = avx2_there();
-#else
-const bool has_avx2 = false;
-#endif
+bool wide_stores = true;
 
-// A line delta the dense way, from its first line's row; whatever the
-// dense loop leaves goes the checked way, a line at a time, and the dense
-// loop takes over again after it.
+// A line delta the dense way, from its first line's row. Where the dense
+// loop stops short, the rest of the line begun goes the checked way and
+// the dense loop takes over again at the next line; near the ends of the
+// chunk or the copy, the rest of the chunk goes the checked way.
 [[gnu::noinline]] int decode_lc_dense(ChunkReader& in, PixelWriter& out, size_t row, unsigned lines) {
   const size_t last_row_end = row + size_t(lines) * ROW_BYTES;
   const size_t copy_end = last_row_end + DENSE_COPY_PAST < out.size ? last_row_end + DENSE_COPY_PAST : out.size;
@@ -349,15 +380,11 @@ const bool has_avx2 = false;
   uint8_t* const copy = copy_for(out.base);
   std::memcpy(copy + row, out.base + row, copy_end - row);
   const size_t dense_limit = copy_end > DENSE_MAX_OUT ? copy_end - DENSE_MAX_OUT : 0;
-#ifdef NOWIDE
-  const bool wide = false;
-#else
-  const bool wide = has_avx2;
-#endif
+  const bool wide = has_avx2 && wide_stores;
   DenseState st{in.p, row, 0, 0, lines, 0, false};
   for (;;) {
-    // The line begun is used up: take the next line's count.
     if (st.left == 0) {
+      // The line begun is used up: the next line's count.
       if (st.lines == 0) return 1;
       in.p = st.p;
       if (!in.byte(&st.left)) return 0;
@@ -375,11 +402,9 @@ const bool has_avx2 = false;
       st.dirty = false;
     }
     if (st.left == 0 && st.lines == 0) return 1;
-    // The rest of the line begun the checked way; near the ends of the
-    // chunk or the copy, the rest of the chunk.
     in.p = st.p;
-    const bool near_end = size_t(in.end - in.p) < 1 + DELTA_MAX_IN || st.pos >= dense_limit;
-    if (near_end) return decode_lc_rest(in, out, st.row, st.lines, st.pos, st.left);
+    if (size_t(in.end - in.p) < 1 + DELTA_MAX_IN || st.pos >= dense_limit)
+      return decode_lc_rest(in, out, st.row, st.lines, st.pos, st.left);
     if (!delta_packets(in, out, &st.pos, st.left)) return 0;
     st.p = in.p;
     st.written = st.pos > st.written ? st.pos : st.written;
@@ -508,6 +533,17 @@ ChunkReader reader_of(const uint8_t* payload, unsigned length) {
 }
 
 }  // namespace
+
+int fli_wide_stores(int on) {
+#if defined(__SSE2__)
+  const int before = wide_stores;
+  wide_stores = on != 0;
+  return before;
+#else
+  (void)on;
+  return 0;
+#endif
+}
 
 int fcuncomp(const uint8_t* payload, unsigned length, uint8_t* cmap) {
   return decode_cmap(reader_of(payload, length), cmap, 0);
