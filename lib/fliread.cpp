@@ -190,9 +190,9 @@ int decode_lc_rest(ChunkReader& in, PixelWriter& out, size_t row, unsigned lines
 // pixels the same way: 96 bytes at the packet's place (the run byte or
 // the literal bytes), whatever it wrote past the packet's end left for
 // the next packet to cover. Where the next one does not begin at that end
-// (a skip, a new line, the checked way or the chunk's end), 64 bytes from
-// a copy of the picture made before the chunk are stored there first and
-// put those bytes back; then the picture is exactly what it must be, and
+// (a skip, a line that begins elsewhere, the checked way or the chunk's
+// end), 64 bytes from a copy of the picture made before the chunk are
+// stored there first and put those bytes back; then the picture is exactly what it must be, and
 // the checked way can take over at any packet.
 //
 // The copy holds the right values for the bytes after a packet as long as
