@@ -219,13 +219,13 @@ int decode_lc_rest(ChunkReader& in, PixelWriter& out, size_t row, unsigned lines
 #if defined(__SSE2__)
 // Line deltas that change most of the picture, in short packets of random
 // kinds and lengths: there every jump on a packet's kind or length is
-// often mispredicted. The dense way writes every packet of up
-// to 64 pixels the same way: 64 bytes at the packet's place (the run byte
-// or the literal bytes), whatever it wrote past the packet's end left for
+// often mispredicted. The dense way writes every packet of up to 96
+// pixels the same way: 96 bytes at the packet's place (the run byte or
+// the literal bytes), whatever it wrote past the packet's end left for
 // the next packet to cover. Where the next one does not begin at that end
-// (a skip, a new line, the checked way or the chunk's end), 64 bytes from
-// a copy of the picture made before the chunk are stored there first and
-// put those bytes back; then the picture is exactly what it must be, and
+// (a skip, a line that begins elsewhere, the checked way or the chunk's
+// end), 64 bytes from a copy of the picture made before the chunk are
+// stored there first and put those bytes back; then the picture is exactly what it must be, and
 // the checked way can take over at any packet.
 //
 // The copy holds the right values for the bytes after a packet as long as
@@ -253,53 +253,159 @@ uint8_t* copy_for(const uint8_t* form) {
   return picture_copy_block + at;
 }
 
-struct Window64 {
-  __m128i a, b, c, d;
+// Stores of 32 bytes, written once for vectors of W bytes (16 on every
+// SSE2 machine, 32 where AVX2 is there) with the compiler's vector types,
+// so that each use compiles to the widest stores its function's target
+// allows.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+// Vectors of 32 bytes in functions built for SSE2: only ever inlined into
+// the function built for AVX2.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+template <int W>
+struct DenseVec {
+  typedef char V __attribute__((vector_size(W)));  // moved through memcpy: any alignment
+  [[gnu::always_inline]] static inline V load(const uint8_t* s) {
+    V v;
+    std::memcpy(&v, s, W);
+    return v;
+  }
+  [[gnu::always_inline]] static inline void store(uint8_t* d, V v) { std::memcpy(d, &v, W); }
+  // The 32 bytes at s where `run` is zero, `value` where it is all ones.
+  [[gnu::always_inline]] static inline void put32(uint8_t* d, const uint8_t* s, V run, V value) {
+    for (int k = 0; k < 32 / W; k++) store(d + k * W, run ? value : load(s + k * W));
+  }
+  [[gnu::always_inline]] static inline void copy64(uint8_t* d, const uint8_t* s) {
+    for (int k = 0; k < 64 / W; k++) store(d + k * W, load(s + k * W));
+  }
 };
-inline Window64 load64(const uint8_t* s) {
-  return Window64{_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)),
-                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16)),
-                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32)),
-                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 48))};
-}
-inline void store64(uint8_t* d, const Window64& w) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), w.a);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), w.b);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), w.c);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 48), w.d);
-}
-// The literal bytes where `keep` is zero, the run byte where it is all ones.
-inline Window64 pick64(const Window64& lit, __m128i run_value, __m128i keep) {
-  const __m128i v = _mm_and_si128(keep, run_value);
-  return Window64{_mm_or_si128(_mm_andnot_si128(keep, lit.a), v), _mm_or_si128(_mm_andnot_si128(keep, lit.b), v),
-                  _mm_or_si128(_mm_andnot_si128(keep, lit.c), v), _mm_or_si128(_mm_andnot_si128(keep, lit.d), v)};
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+// Where the packet whose bytes begin at s ends: one byte on for a run
+// (count below zero), count bytes for literals. The packets are a chain,
+// each found from the one before, so this is what a packet takes at the
+// least; it is a conditional move, never a jump, whatever the compiler
+// would make of a choice between two pointers (a jump on the kind of
+// packet goes wrong about every second packet).
+inline const uint8_t* next_packet(const uint8_t* s, int count) {
+  const uint8_t* literal_end = s + count;
+#if defined(__GNUC__)
+  asm("test %k[c], %k[c]\n\tcmovs %[run_end], %[lit]" : [lit] "+r"(literal_end) : [run_end] "r"(s + 1), [c] "r"(count) : "cc");
+  return literal_end;
+#else
+  return count < 0 ? s + 1 : literal_end;
+#endif
 }
 
-// One packet the dense way, with DELTA_MAX_IN bytes at p and DENSE_MAX_OUT
-// pixels after *pos in the form. It leaves up to 63
-// bytes after the packet's end wrong; `settle` puts them back, and the
-// next packet does so itself when it follows without a skip (its 64 bytes
-// cover them), which saves four stores a packet.
-inline const uint8_t* dense_packet(const uint8_t* p, uint8_t* base, size_t* pos) {
-  const size_t at = *pos + p[0];
-  const int count = int8_t(p[1]);
-  const size_t run = size_t(count) >> (sizeof(size_t) * 8 - 1);  // 1 for a run
-  const size_t n = size_t(count < 0 ? -count : count);
-  const uint8_t* s = p + 2;
-  const __m128i keep = _mm_set1_epi8(char(0 - int(run)));
-  const __m128i value = _mm_set1_epi8(char(s[0]));
-  store64(base + at, pick64(load64(s), value, keep));
-  if (n > 64) store64(base + at + 64, pick64(load64(s + 64), value, keep));
-  *pos = at + n;
-  return s + n + run - run * n;  // one byte for a run, n for literals
+// A line delta between packets: the reading place (the next packet's
+// skip byte, or a line's count byte), the lines' rows and the packets left.
+struct DenseState {
+  const uint8_t* p;
+  size_t row;      // the next line's row
+  size_t pos;      // where the packet at p counts its skip from
+  size_t written;  // the end of what the chunk last wrote
+  unsigned lines;  // lines after the one begun
+  unsigned left;   // packets left in the line begun
+  bool dirty;      // bytes after `written` to be put back from the copy
+};
+
+// The packets of a line delta the dense way, while a packet and the next
+// line's count byte are left in the chunk and DENSE_MAX_OUT pixels in the
+// copy; it stops where the checked way must take over: a line that begins
+// before what was last written, or the ends of the chunk or the copy.
+//
+// The stores are what limits it (about one 32-byte store a cycle, two
+// where one crosses a cache line), so a packet takes three: 96 bytes
+// cover every packet up to 96 pixels, the third going to the second's
+// place again for packets of up to 64; longer ones, a few in a hundred,
+// take a fourth behind a jump. A jump on 64 instead goes wrong for one
+// packet in eight of a whole-picture change and costs more than the
+// store it saves; a fourth store for every packet costs more than the
+// jump. The end of a line is a jump that goes wrong too, but it depends
+// on the line's count only, read long before, and the processor finds its
+// way again while it still has earlier packets to work on.
+template <int W>
+[[gnu::always_inline]] inline void dense_loop(DenseState& st, const uint8_t* end, uint8_t* base, const uint8_t* copy,
+                                              size_t dense_limit) {
+  using Vec = DenseVec<W>;
+  using V = typename Vec::V;
+  const uint8_t* p = st.p;
+  size_t row = st.row, pos = st.pos, written = st.written;
+  unsigned lines = st.lines, left = st.left;
+  bool dirty = st.dirty;
+  if (size_t(end - p) < 1 + DELTA_MAX_IN) return;
+  const uint8_t* const last = end - (1 + DELTA_MAX_IN);  // the last place a packet may start at
+  for (;;) {
+    for (; left > 0; left--) {
+      if (p > last || pos >= dense_limit) goto out;
+      const size_t at = pos + p[0];
+      const int count = int8_t(p[1]);
+      if (at != written) {
+        // A skip, or a line that does not begin where the last one ended.
+        if (dirty) Vec::copy64(base + written, copy + written);
+        dirty = false;
+        if (at < written) goto out;
+      }
+      const size_t n = size_t(count < 0 ? -count : count);
+      const uint8_t* s = p + 2;
+      const V run = (V{} + char(count)) < 0;
+      const V value = V{} + char(s[0]);
+      uint8_t* d = base + at;
+      Vec::put32(d, s, run, value);
+      Vec::put32(d + 32, s + 32, run, value);
+      // (The empty asm keeps the compiler from making the choice of the
+      // third store's place one with the test on 96: that would be a jump
+      // on 64.)
+      size_t third = n > 64 ? 64 : 32, longer = n;
+      asm("" : "+r"(third), "+r"(longer));
+      Vec::put32(d + third, s + third, run, value);
+      if (longer > 96) Vec::put32(d + 96, s + 96, run, value);
+      written = pos = at + n;
+      dirty = true;
+      p = next_packet(s, count);
+    }
+    if (lines == 0 || p > last) break;
+    left = *p++;
+    pos = row;
+    row += ROW_BYTES;
+    lines--;
+  }
+out:
+  st.p = p;
+  st.row = row;
+  st.pos = pos;
+  st.written = written;
+  st.lines = lines;
+  st.left = left;
+  st.dirty = dirty;
 }
 
-// The 64 bytes from `at` as they were before the chunk.
-inline void settle(uint8_t* base, const uint8_t* copy, size_t at) { store64(base + at, load64(copy + at)); }
+[[gnu::noinline]] void dense_loop_sse2(DenseState& st, const uint8_t* end, uint8_t* base, const uint8_t* copy,
+                                       size_t dense_limit) {
+  dense_loop<16>(st, end, base, copy, dense_limit);
+}
 
-// A line delta the dense way, from its first line's row; the rest of the
-// chunk, from wherever the dense way stops, goes the checked way. Kept out
-// of decode_lc, whose loop for the usual chunks compiles better alone.
+// The same with AVX2's 32-byte stores, half as many, where the processor
+// has them.
+[[gnu::noinline, gnu::target("avx2")]] void dense_loop_avx2(DenseState& st, const uint8_t* end, uint8_t* base,
+                                                            const uint8_t* copy, size_t dense_limit) {
+  dense_loop<32>(st, end, base, copy, dense_limit);
+}
+
+bool avx2_there() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+const bool has_avx2 = avx2_there();
+bool wide_stores = true;
+
+// A line delta the dense way, from its first line's row. Where the dense
+// loop stops short, the rest of the line begun goes the checked way and
+// the dense loop takes over again at the next line; near the ends of the
+// chunk or the copy, the rest of the chunk goes the checked way.
 [[gnu::noinline]] int decode_lc_dense(ChunkReader& in, PixelWriter& out, size_t row, unsigned lines) {
   const size_t last_row_end = row + size_t(lines) * ROW_BYTES;
   const size_t copy_end = last_row_end + DENSE_COPY_PAST < out.size ? last_row_end + DENSE_COPY_PAST : out.size;
@@ -307,43 +413,36 @@ inline void settle(uint8_t* base, const uint8_t* copy, size_t at) { store64(base
   uint8_t* const copy = copy_for(out.base);
   std::memcpy(copy + row, out.base + row, copy_end - row);
   const size_t dense_limit = copy_end > DENSE_MAX_OUT ? copy_end - DENSE_MAX_OUT : 0;
-  const uint8_t* p = in.p;
-  const uint8_t* const end = in.end;
-  uint8_t* const base = out.base;
-  size_t pos = 0, written = 0;  // the end of what the chunk last wrote
-  bool dirty = false;            // bytes after `written` to be put back
-  unsigned left = 0;
-  while (size_t(end - p) >= 1 + DELTA_MAX_IN) {
-    const unsigned next = left == 0;
-    if (next && lines == 0) break;
-    const unsigned count = *p;
-    p += next;
-    left = next ? count : left;
-    pos = next ? row : pos;
-    row += next * ROW_BYTES;
-    lines -= next;
-    const bool checked = left == 0 || pos >= dense_limit || pos < written;
-    if (dirty && (next || p[0] != 0 || checked)) {
-      settle(base, copy, written);
-      dirty = false;
+  const bool wide = has_avx2 && wide_stores;
+  DenseState st{in.p, row, 0, 0, lines, 0, false};
+  for (;;) {
+    if (st.left == 0) {
+      // The line begun is used up: the next line's count.
+      if (st.lines == 0) return 1;
+      in.p = st.p;
+      if (!in.byte(&st.left)) return 0;
+      st.p = in.p;
+      st.pos = st.row;
+      st.row += ROW_BYTES;
+      st.lines--;
     }
-    if (checked) {
-      in.p = p;
-      if (!delta_packets(in, out, &pos, left)) return 0;
-      p = in.p;
-      written = pos > written ? pos : written;
-      left = 0;
-      continue;
+    if (wide)
+      dense_loop_avx2(st, in.end, out.base, copy, dense_limit);
+    else
+      dense_loop_sse2(st, in.end, out.base, copy, dense_limit);
+    if (st.dirty) {
+      DenseVec<16>::copy64(out.base + st.written, copy + st.written);
+      st.dirty = false;
     }
-    p = dense_packet(p, base, &pos);
-    written = pos;
-    dirty = true;
-    left--;
+    if (st.left == 0 && st.lines == 0) return 1;
+    in.p = st.p;
+    if (size_t(in.end - in.p) < 1 + DELTA_MAX_IN || st.pos >= dense_limit)
+      return decode_lc_rest(in, out, st.row, st.lines, st.pos, st.left);
+    if (!delta_packets(in, out, &st.pos, st.left)) return 0;
+    st.p = in.p;
+    st.written = st.pos > st.written ? st.pos : st.written;
+    st.left = 0;
   }
-  if (dirty) settle(base, copy, written);
-  if (left == 0 && lines == 0) return 1;
-  in.p = p;
-  return decode_lc_rest(in, out, row, lines, pos, left);
 }
 #endif
 
@@ -513,6 +612,17 @@ ChunkReader reader_of(const uint8_t* payload, unsigned length) {
 }
 
 }  // namespace
+
+int fli_wide_stores(int on) {
+#if defined(__SSE2__)
+  const int before = wide_stores;
+  wide_stores = on != 0;
+  return before;
+#else
+  (void)on;
+  return 0;
+#endif
+}
 
 int fcuncomp(const uint8_t* payload, unsigned length, uint8_t* cmap) {
   return decode_cmap(reader_of(payload, length), cmap, 0);

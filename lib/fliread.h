@@ -23,3 +23,9 @@ int unlccomp(const uint8_t* payload, unsigned length, uint8_t* pixels);
 int unbrun(const uint8_t* payload, unsigned length, uint8_t* pixels, unsigned lines);
 int unrun(const uint8_t* payload, unsigned length, uint8_t* pixels);
 int unsbsrsccomp(const uint8_t* payload, unsigned length, uint8_t* pixels);
+
+// Whether line deltas that change most of the picture may use the
+// processor's 32-byte stores where it has them (the default) or keep to
+// 16-byte ones, as on processors without them; returns the setting before.
+// For tests, which check both ways on one machine.
+int fli_wide_stores(int on);

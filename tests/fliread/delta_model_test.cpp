@@ -171,6 +171,15 @@ Bytes variant(Bytes b, unsigned kind, Random& r) {
   return b;
 }
 
+// The dense way of line deltas with 16-byte stores, as on processors
+// without 32-byte ones.
+int unlccomp_narrow(const uint8_t* payload, unsigned length, uint8_t* pixels) {
+  const int wide = fli_wide_stores(0);
+  const int ok = unlccomp(payload, length, pixels);
+  fli_wide_stores(wide);
+  return ok;
+}
+
 struct DeltaCase {
   const char* name;
   int (*decode)(const uint8_t*, unsigned, uint8_t*);
@@ -201,6 +210,7 @@ TEST_P(DeltaModel, DecoderAgreesWithTheModel) {
 INSTANTIATE_TEST_SUITE_P(Deltas, DeltaModel,
                          ::testing::Values(DeltaCase{"Line", unlccomp, model_lc, made_lc},
                                            DeltaCase{"DenseLine", unlccomp, model_lc, made_dense_lc},
+                                           DeltaCase{"DenseLineNarrow", unlccomp_narrow, model_lc, made_dense_lc},
                                            DeltaCase{"SparseLine", unlccomp, model_lc, made_sparse_lc},
                                            DeltaCase{"Stream", unsbsrsccomp, model_sbsrsc, made_sbsrsc}),
                          [](const ::testing::TestParamInfo<DeltaCase>& i) { return std::string(i.param.name); });
