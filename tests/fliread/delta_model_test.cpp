@@ -61,6 +61,19 @@ int model_sbsrsc(const Bytes& c, Bytes& px) {
   return 1;
 }
 
+// One packet: its skip, then a run of n copies of a random byte or n
+// random literal bytes.
+void push_packet(Bytes& b, unsigned skip, unsigned n, bool run, Random& r) {
+  b.push_back(uint8_t(skip));
+  if (run) {
+    b.push_back(uint8_t(-int(n)));
+    b.push_back(uint8_t(r.below(256)));
+  } else {
+    b.push_back(uint8_t(n));
+    for (unsigned k = 0; k < n; k++) b.push_back(uint8_t(r.below(256)));
+  }
+}
+
 // A packet of the kinds the encoder and damaged files give: mostly short,
 // now and then the longest skip or count.
 void add_packet(Bytes& b, Random& r) {
@@ -68,15 +81,7 @@ void add_packet(Bytes& b, Random& r) {
   unsigned n = r.below(8) == 0 ? 1 + r.below(128) : 1 + r.below(4);
   if (r.below(16) == 0) n = r.below(2) ? 128 : 0;
   const bool run = n == 128 || (n > 0 && r.below(2));
-  b.push_back(uint8_t(skip));
-  if (run) {
-    b.push_back(uint8_t(-int(n)));
-    b.push_back(uint8_t(r.below(256)));
-  } else {
-    if (n > 127) n = 127;
-    b.push_back(uint8_t(n));
-    for (unsigned k = 0; k < n; k++) b.push_back(uint8_t(r.below(256)));
-  }
+  push_packet(b, skip, run || n < 128 ? n : 127, run, r);
 }
 
 Bytes made_lc(Random& r) {
@@ -108,14 +113,8 @@ Bytes made_dense_lc(Random& r) {
     while (x < width && packets < 255) {
       const unsigned skip = r.below(6) == 0 ? r.below(r.below(4) == 0 ? 256 : 8) : 0;
       const unsigned n = r.below(10) == 0 ? 1 + r.below(128) : 1 + r.below(64);
-      b.push_back(uint8_t(skip));
-      if (n == 128 || r.below(2)) {
-        b.push_back(uint8_t(-int(n)));
-        b.push_back(uint8_t(r.below(256)));
-      } else {
-        b.push_back(uint8_t(n));
-        for (unsigned k = 0; k < n; k++) b.push_back(uint8_t(r.below(256)));
-      }
+      const bool run = n == 128 || r.below(2);
+      push_packet(b, skip, n, run, r);
       x += skip + n;
       packets++;
     }
@@ -137,14 +136,8 @@ Bytes made_sparse_lc(Random& r) {
     b.push_back(uint8_t(packets));
     for (unsigned k = 0; k < packets; k++) {
       const unsigned n = 1 + r.below(3);
-      b.push_back(uint8_t(r.below(r.below(8) == 0 ? 256 : 40)));
-      if (r.below(2)) {
-        b.push_back(uint8_t(-int(n)));
-        b.push_back(uint8_t(r.below(256)));
-      } else {
-        b.push_back(uint8_t(n));
-        for (unsigned i = 0; i < n; i++) b.push_back(uint8_t(r.below(256)));
-      }
+      const unsigned skip = r.below(r.below(8) == 0 ? 256 : 40);
+      push_packet(b, skip, n, r.below(2) != 0, r);
     }
   }
   return b;
