@@ -509,7 +509,6 @@ int decode_lc_lines(ChunkReader in, PixelWriter out, size_t row, unsigned lines)
   return decode_lc_rest(in, out, row, lines, 0, 0);
 }
 
-
 int decode_lc(ChunkReader in, PixelWriter out) {
   unsigned first, lines;
   if (!in.word(&first) || !in.word(&lines)) return 0;
