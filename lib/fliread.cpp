@@ -225,8 +225,9 @@ int decode_lc_rest(ChunkReader& in, PixelWriter& out, size_t row, unsigned lines
 // the next packet to cover. Where the next one does not begin at that end
 // (a skip, a line that begins elsewhere, the checked way or the chunk's
 // end), 64 bytes from a copy of the picture made before the chunk are
-// stored there first and put those bytes back; then the picture is exactly what it must be, and
-// the checked way can take over at any packet.
+// stored there first and put those bytes back; then the picture is
+// exactly what it must be, and the checked way can take over at any
+// packet.
 //
 // The copy holds the right values for the bytes after a packet as long as
 // nothing of this chunk has written them yet: positions only grow along a
@@ -332,6 +333,9 @@ template <int W>
                                               size_t dense_limit) {
   using Vec = DenseVec<W>;
   using V = typename Vec::V;
+  // The state in locals while the packets go, back in `st` at the end:
+  // the pixel stores could stand for its fields and have them reloaded
+  // for every packet.
   const uint8_t* p = st.p;
   size_t row = st.row, pos = st.pos, written = st.written;
   unsigned lines = st.lines, left = st.left;
