@@ -150,6 +150,15 @@ std::string container_of(const std::string& name) {
   return lib;
 }
 
+// Blanks before or after a name are no part of it (a DOS name holds none
+// there): a text of blanks alone is an empty one. tail: the characters
+// taken from the end.
+void trim_blanks(std::string* name, const char* tail = " \t") {
+  size_t end = name->find_last_not_of(tail);
+  name->erase(end == std::string::npos ? 0 : end + 1);
+  name->erase(0, name->find_first_not_of(" \t"));
+}
+
 // One line of standard input without its line end and the blanks around
 // it; false at the end of input before any character.
 bool read_reply(std::string* out) {
@@ -161,11 +170,9 @@ bool read_reply(std::string* out) {
     if (c == '\n') break;
     out->push_back(static_cast<char>(c));
   }
-  // Blanks around the typed name (the line end's CR among them) are no
-  // part of it: a reply of blanks alone takes the default like an empty one.
-  size_t end = out->find_last_not_of(" \t\r");
-  out->erase(end == std::string::npos ? 0 : end + 1);
-  out->erase(0, out->find_first_not_of(" \t"));
+  // The line end's CR goes with the blanks after the name: a reply of
+  // blanks alone takes the default like an empty one.
+  trim_blanks(out, " \t\r");
   return any;
 }
 
@@ -197,14 +204,6 @@ bool next_entry(FILE* list, bool whole_lines, std::string* entry) {
     *entry += piece;
     if (line_end || !whole_lines) return true;
   }
-}
-
-// Blanks before or after a listed name are no part of it (a DOS name holds
-// none there): a line of blanks alone is a blank line.
-void trim_blanks(std::string* name) {
-  size_t end = name->find_last_not_of(" \t");
-  name->erase(end == std::string::npos ? 0 : end + 1);
-  name->erase(0, name->find_first_not_of(" \t"));
 }
 
 // Creating the output truncates whatever file its name leads to: when that
