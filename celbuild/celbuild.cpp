@@ -320,7 +320,6 @@ int convert(int argc, char** argv) {
   }
 
   // A single drawing is converted through a one-line list of its own.
-  bool made_temp = false;
   {
     std::string last = dosfs_last_component(rndf.c_str());
     if (last.find(".RND") != std::string::npos || last.find(".SLD") != std::string::npos) {
@@ -328,7 +327,6 @@ int convert(int argc, char** argv) {
         complainf("Cannot open script file: %s\n", kTempScript);
         return 255;
       }
-      made_temp = true;
       temp_made = true;
       rndf = kTempScript;
     }
@@ -351,7 +349,7 @@ int convert(int argc, char** argv) {
   // The output's name as it will be created.
   std::string flicat = flifile;
   if (!holds_dot(flicat)) flicat += ".fli";
-  if (output_is(flicat, rndf, made_temp ? "the list made for the input," : "the list")) return 255;
+  if (output_is(flicat, rndf, temp_made ? "the list made for the input," : "the list")) return 255;
 
   tmap = 256;
   table.ct = static_cast<uint8_t*>(alloc(768));
@@ -389,7 +387,7 @@ int convert(int argc, char** argv) {
       }
     }
 
-    while (next_entry(scrfile, made_temp, &name)) {
+    while (next_entry(scrfile, temp_made, &name)) {
       trim_blanks(&name);
       if (name.empty() || name.find('*') != std::string::npos) continue;
       if (!holds_dot(name)) name += can_open(name + ".RND") ? ".RND" : ".SLD";
