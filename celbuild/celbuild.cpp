@@ -150,6 +150,15 @@ std::string container_of(const std::string& name) {
   return lib;
 }
 
+// Blanks before or after a name are no part of it (a DOS name holds none
+// there): a text of blanks alone is an empty one. tail: the characters
+// taken from the end.
+void trim_blanks(std::string* name, const char* tail = " \t") {
+  size_t end = name->find_last_not_of(tail);
+  name->erase(end == std::string::npos ? 0 : end + 1);
+  name->erase(0, name->find_first_not_of(" \t"));
+}
+
 // One line of standard input without its line end and the blanks around
 // it; false at the end of input before any character.
 bool read_reply(std::string* out) {
@@ -161,11 +170,9 @@ bool read_reply(std::string* out) {
     if (c == '\n') break;
     out->push_back(static_cast<char>(c));
   }
-  // Blanks around the typed name (the line end's CR among them) are no
-  // part of it: a reply of blanks alone takes the default like an empty one.
-  size_t end = out->find_last_not_of(" \t\r");
-  out->erase(end == std::string::npos ? 0 : end + 1);
-  out->erase(0, out->find_first_not_of(" \t"));
+  // The line end's CR goes with the blanks after the name: a reply of
+  // blanks alone takes the default like an empty one.
+  trim_blanks(out, " \t\r");
   return any;
 }
 
@@ -197,14 +204,6 @@ bool next_entry(FILE* list, bool whole_lines, std::string* entry) {
     *entry += piece;
     if (line_end || !whole_lines) return true;
   }
-}
-
-// Blanks before or after a listed name are no part of it (a DOS name holds
-// none there): a line of blanks alone is a blank line.
-void trim_blanks(std::string* name) {
-  size_t end = name->find_last_not_of(" \t");
-  name->erase(end == std::string::npos ? 0 : end + 1);
-  name->erase(0, name->find_first_not_of(" \t"));
 }
 
 // Creating the output truncates whatever file its name leads to: when that
@@ -321,7 +320,6 @@ int convert(int argc, char** argv) {
   }
 
   // A single drawing is converted through a one-line list of its own.
-  bool made_temp = false;
   {
     std::string last = dosfs_last_component(rndf.c_str());
     if (last.find(".RND") != std::string::npos || last.find(".SLD") != std::string::npos) {
@@ -329,7 +327,6 @@ int convert(int argc, char** argv) {
         complainf("Cannot open script file: %s\n", kTempScript);
         return 255;
       }
-      made_temp = true;
       temp_made = true;
       rndf = kTempScript;
     }
@@ -352,7 +349,7 @@ int convert(int argc, char** argv) {
   // The output's name as it will be created.
   std::string flicat = flifile;
   if (!holds_dot(flicat)) flicat += ".fli";
-  if (output_is(flicat, rndf, made_temp ? "the list made for the input," : "the list")) return 255;
+  if (output_is(flicat, rndf, temp_made ? "the list made for the input," : "the list")) return 255;
 
   tmap = 256;
   table.ct = static_cast<uint8_t*>(alloc(768));
@@ -390,7 +387,7 @@ int convert(int argc, char** argv) {
       }
     }
 
-    while (next_entry(scrfile, made_temp, &name)) {
+    while (next_entry(scrfile, temp_made, &name)) {
       trim_blanks(&name);
       if (name.empty() || name.find('*') != std::string::npos) continue;
       if (!holds_dot(name)) name += can_open(name + ".RND") ? ".RND" : ".SLD";

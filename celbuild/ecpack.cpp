@@ -111,11 +111,8 @@ namespace {
 // threshold of rgb: the scan stops at the first colour that does, which
 // decides as the nearest one would.
 bool near_one_of(const uint8_t* rgb, const uint8_t* map, int count, int threshold) {
-  const int r = rgb[0], g = rgb[1], b = rgb[2];
-  for (int i = 0; i < count; i++, map += 3) {
-    int dr = r - map[0], dg = g - map[1], db = b - map[2];
-    if (dr * dr + dg * dg + db * db <= threshold) return true;
-  }
+  for (int i = 0; i < count; i++, map += 3)
+    if (color_dif(rgb, map) <= threshold) return true;
   return false;
 }
 

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-
 #include "lib/arena.h"
 #include "lib/misc.h"
 #include "lib/vga.h"
@@ -59,22 +58,20 @@ void* take_block(void* block, long size) {
   if (lib_fail_alloc_after > 0) lib_fail_alloc_after--;
   if (!refuse) {
     size_t n = size > 0 ? static_cast<size_t>(size) : 1;
+    if (!block) {
+      p = block_take(n);
 #ifdef FB_ALLOC_ARENA
-    if (block && block_arena_holds(block)) {
+    } else if (block_arena_holds(block)) {
       // Enlarged into a new block: the old one stays poisoned.
-      if (!(p = block_arena_take(n))) p = std::malloc(n);
-      if (p) {
+      if ((p = block_take(n))) {
         size_t old = block_arena_size(block);
         std::memcpy(p, block, old < n ? old : n);
         block_arena_free(block);
       }
-    } else {
-      if (!block) p = block_arena_take(n);
-      if (!p) p = block ? std::realloc(block, n) : std::malloc(n);
-    }
-#else
-    p = block ? std::realloc(block, n) : std::malloc(n);
 #endif
+    } else {
+      p = std::realloc(block, n);
+    }
   }
   if (!p) {
     run_text_mode();
@@ -91,13 +88,4 @@ void* alloc(long size) { return take_block(nullptr, size); }
 
 void* alloc_grow(void* block, long size) { return take_block(block, size); }
 
-void alloc_free(void* block) {
-#ifdef FB_ALLOC_ARENA
-  if (block && block_arena_holds(block)) {
-    block_arena_free(block);
-    return;
-  }
-#endif
-  std::free(block);
-}
-
+void alloc_free(void* block) { block_give_back(block); }

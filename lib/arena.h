@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 
 #ifdef FB_ALLOC_ARENA
 // Turns the arena on or off for the blocks taken next.
@@ -29,3 +30,23 @@ void block_arena_free(void* p);
 // is a leak: the process ends with a message, as LeakSanitizer would.
 void block_arena_reset();
 #endif
+
+// A block from the arena while it is on and has room, else from malloc;
+// without FB_ALLOC_ARENA, malloc alone.
+inline void* block_take(size_t n) {
+#ifdef FB_ALLOC_ARENA
+  if (void* p = block_arena_take(n)) return p;
+#endif
+  return std::malloc(n);
+}
+
+// Frees a block block_take gave, whichever way it came (null is nothing).
+inline void block_give_back(void* p) {
+#ifdef FB_ALLOC_ARENA
+  if (p && block_arena_holds(p)) {
+    block_arena_free(p);
+    return;
+  }
+#endif
+  std::free(p);
+}

@@ -27,13 +27,7 @@ static bool heap_refuses() {
 
 void* laskmem(long n) {
   void* p = nullptr;
-  if (n >= 0 && n <= 65535 && !heap_refuses()) {
-#ifdef FB_ALLOC_ARENA
-    p = block_arena_take(n > 0 ? size_t(n) : 1);
-    if (!p)
-#endif
-      p = std::malloc(n > 0 ? size_t(n) : 1);
-  }
+  if (n >= 0 && n <= 65535 && !heap_refuses()) p = block_take(n > 0 ? size_t(n) : 1);
   if (!p) {
     std::fputs("Sorry, bub, not available.\n", stdout);
     std::fflush(stdout);
@@ -44,12 +38,7 @@ void* laskmem(long n) {
   return p;
 }
 
-void freemem(void* p) {
-#ifdef FB_ALLOC_ARENA
-  if (p && block_arena_holds(p)) return block_arena_free(p);
-#endif
-  std::free(p);
-}
+void freemem(void* p) { block_give_back(p); }
 
 VIDEO_FORM* alloc_big_screen(unsigned w, unsigned h) {
   VIDEO_FORM* f = static_cast<VIDEO_FORM*>(laskmem(sizeof(VIDEO_FORM)));
@@ -98,23 +87,12 @@ LIB_ALERTS lib_alerts = {print_out_of_memory, print_cant_find, print_truncated,
 
 void* askmem(unsigned n) {
   void* p = nullptr;
-  if (!heap_refuses()) {
-#ifdef FB_ALLOC_ARENA
-    p = block_arena_take(n > 0 ? n : 1);
-    if (!p)
-#endif
-      p = std::malloc(n > 0 ? n : 1);
-  }
+  if (!heap_refuses()) p = block_take(n > 0 ? n : 1);
   if (!p) lib_alerts.out_of_memory();
   return p;
 }
 
-void gentle_freemem(void* p) {
-#ifdef FB_ALLOC_ARENA
-  if (p && block_arena_holds(p)) return block_arena_free(p);
-#endif
-  if (p) std::free(p);
-}
+void gentle_freemem(void* p) { block_give_back(p); }
 
 void* chain_nth(void* first, int n) {
   void* r = first;

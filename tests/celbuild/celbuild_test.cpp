@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <cstdlib>
 #include <vector>
@@ -90,6 +89,23 @@ TEST(AllocDeathTest, FrameLoopStopsWhenTheHeapIsExhausted) {
   EXPECT_FALSE(fs::exists(dir / "out.fli"));
 }
 
+// The converter run in this process with the arguments after its name;
+// its status. What it prints is kept from the test's output; err, when
+// given, receives the error stream.
+int run_in_process(std::vector<std::string> args, std::string* err = nullptr) {
+  args.insert(args.begin(), "celbuild");
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  int status = celbuild_main(int(args.size()), argv.data());
+  testing::internal::GetCapturedStdout();
+  std::string text = testing::internal::GetCapturedStderr();
+  if (err) *err = text;
+  return status;
+}
+
 // A harness that runs the converter inside its own process sets the exit
 // hook: every way the run ends, from the frame loop or from deep inside a
 // reader, comes back with its status, and the next run finds nothing of
@@ -118,16 +134,7 @@ TEST(RunUnderAHook, EveryEndReturnsItsStatusAndLetsEverythingGo) {
   };
   run_exit_hook = [](int) {};
   for (const Case& c : cases) {
-    std::vector<std::string> args = {"celbuild"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    int status = celbuild_main(int(args.size()), argv.data());
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
+    int status = run_in_process(c.args);
     std::string what = c.args[0];
     EXPECT_EQ(status, c.status) << what;
     EXPECT_EQ(fli_writer_state().fli_file, 0) << what << ": the output file is closed";
@@ -154,15 +161,8 @@ TEST(FrameLimit, TheRunStopsAtTheLargestFrameCountAndSaysSo) {
     if (fli_writer_state().fli_header.frames == 1) fli_writer_state().fli_header.frames = 0xFFFE;
   };
   run_exit_hook = [](int) {};
-  std::vector<std::string> args = {"celbuild", "list", "movie"};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  int status = celbuild_main(int(args.size()), argv.data());
-  testing::internal::GetCapturedStdout();
-  std::string err = testing::internal::GetCapturedStderr();
+  std::string err;
+  int status = run_in_process({"list", "movie"}, &err);
   run_exit_hook = nullptr;
   run_ended = -1;
   fli_frame_observer = nullptr;

@@ -32,6 +32,10 @@ bool screen_all(uint8_t v) {
   return true;
 }
 
+// Where the text of a Continue alert begins: the box is six pixels a
+// character of its longest line (72 at the least) and 16 more, centred.
+int alert_text_x(int longest) { return (320 - (std::max(6 * longest, 72) + 16)) / 2 + 8; }
+
 class LoadScene : public RequesterScene {
  protected:
   void SetUp() override {
@@ -149,11 +153,11 @@ TEST_F(LoadScene, APictureIsShownAndADamagedOneIsReported) {
   // The alert named the file and said why: "Error loading file" over "File
   // truncated!", in the box of two lines that stands at y 70.
   const std::string line = alert_name_line("Error loading file ", (tree.dos() + "\\BROKEN.GIF").c_str());
-  const int x0 = (320 - (std::max(6 * int(line.size()), 72) + 16)) / 2;
+  const int x = alert_text_x(int(line.size()));
   bool both = false;
   for (const HL_CAPTURE& c : hl_captures()) {
-    both |= screen_text(c, x0 + 8, 78, 18, colour(UI_BLACK)) == "ERROR LOADING FILE" &&
-            screen_text(c, x0 + 8, 87, 15, colour(UI_BLACK)) == "FILE TRUNCATED!";
+    both |= screen_text(c, x, 78, 18, colour(UI_BLACK)) == "ERROR LOADING FILE" &&
+            screen_text(c, x, 87, 15, colour(UI_BLACK)) == "FILE TRUNCATED!";
   }
   EXPECT_TRUE(both);
 }
@@ -169,11 +173,11 @@ TEST_F(LoadScene, APictureThatIsNotThereIsReported) {
   EXPECT_EQ(current_name[0], 0);
   EXPECT_TRUE(screen_all(0));
   const std::string name = alert_name_line("", (tree.dos() + "\\NOTHERE.GIF").c_str());
-  const int width = std::max(6 * std::max(int(name.size()), 24), 72) + 16;
-  const int x0 = (320 - width) / 2;
+  // The longest line is the name or the 24 characters above it.
+  const int x = alert_text_x(std::max(int(name.size()), 24));
   bool told = false;
   for (const HL_CAPTURE& c : hl_captures())
-    told |= screen_text(c, x0 + 8, 78, 24, colour(UI_BLACK)) == "SORRY REELVU CAN'T FIND:";
+    told |= screen_text(c, x, 78, 24, colour(UI_BLACK)) == "SORRY REELVU CAN'T FIND:";
   EXPECT_TRUE(told);
 }
 
