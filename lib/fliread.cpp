@@ -258,10 +258,10 @@ uint8_t* copy_for(const uint8_t* form) {
 // SSE2 machine, 32 where AVX2 is there) with the compiler's vector types,
 // so that each use compiles to the widest stores its function's target
 // allows.
-#if defined(__GNUC__) && !defined(__clang__)
+#if defined(__GNUC__)
 #pragma GCC diagnostic push
-// Vectors of 32 bytes in functions built for SSE2: only ever inlined into
-// the function built for AVX2.
+// Vectors of 32 bytes passed in functions built for SSE2: only ever
+// inlined into the function built for AVX2 (up to dense_loop_avx2 below).
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 template <int W>
@@ -281,9 +281,6 @@ struct DenseVec {
     for (int k = 0; k < 64 / W; k++) store(d + k * W, load(s + k * W));
   }
 };
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 // Where the packet whose bytes begin at s ends: one byte on for a run
 // (count below zero), count bytes for literals. The packets are a chain,
@@ -398,6 +395,9 @@ out:
                                                             const uint8_t* copy, size_t dense_limit) {
   dense_loop<32>(st, end, base, copy, dense_limit);
 }
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
 
 bool avx2_there() {
   __builtin_cpu_init();

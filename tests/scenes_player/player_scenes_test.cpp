@@ -13,7 +13,7 @@
 namespace {
 
 // Interface colours on the start-up palette.
-constexpr uint8_t BLACK = 0, DARK = 21, GREY = 13, RED = 5;
+constexpr uint8_t BLACK = 0, DARK = 21, GREY = 13;
 
 enum : uint16_t {
   KEY_ENTER = 0x1C0D,
