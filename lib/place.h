@@ -1,0 +1,34 @@
+// Where a picture of any size stands on the 320 x 200 screen.
+//
+// A picture that fits is shown at its own size; a larger one is reduced,
+// keeping its proportions in pixel counts, until it just fits. Either way it
+// is centred, and the rest of the screen is colour 0. The reduction takes the
+// nearest pixel (no blending), so the picture keeps the file's own colours.
+// FLC frames, GIF pictures in the player and picture frames in the
+// converter all go through here, so each shows a picture the same way.
+#pragma once
+
+#include <cstdint>
+
+enum { PLACE_SCREEN_W = 320, PLACE_SCREEN_H = 200 };
+
+// The shown rectangle on the screen: left edge, top row, width, height.
+struct PLACEMENT {
+  int x;
+  int y;
+  int w;
+  int h;
+};
+
+// The rectangle for a picture of w x h pixels (both at least 1).
+//   fits (w <= 320 and h <= 200): w x h;
+//   else if 320*h <= 200*w:       320 x (h*320/w);
+//   else:                         (w*200/h) x 200;
+// each side at least 1, then centred at ((320 - w') / 2, (200 - h') / 2).
+PLACEMENT place_picture(int w, int h);
+
+// Draws a picture of w x h pixels (rows `stride` bytes apart) onto a
+// 320 x 200 screen whose rows are `bpr` bytes apart: the whole screen is
+// written, colour 0 outside the shown rectangle. Shown pixel (x, y) is
+// picture pixel (x*w/w', y*h/h').
+void place_draw(const uint8_t* picture, int w, int h, long stride, uint8_t* screen, int bpr);
