@@ -520,16 +520,17 @@ bool read_colour_table(uint8_t* map, int n) {
   return true;
 }
 
-// One alert says both what failed and why: two alerts in a row for one
-// file would only make the user answer twice.
+// A file that ended early or holds damaged data is first reported as
+// truncated, by name; then every failure gets the one-line error alert.
 int load_failed(const char* name, bool truncated) {
+  if (truncated) lib_alerts.truncated(name);
   gif_close();
   jset_colors(0, 256, display_form.cmap);
   jset_colors(0, 1, display_form.cmap);
   find_ui_colours();
   // A long name keeps its end, where the file's own name is.
   const std::string line = alert_name_line("Error loading file ", name);
-  const char* lines[] = {line.c_str(), truncated ? "File truncated!" : nullptr, nullptr};
+  const char* lines[] = {line.c_str(), nullptr};
   gif_error_alert(lines);
   return 0;
 }

@@ -8,9 +8,10 @@
 // Loads the first image of the file into the form (the screen): colours
 // first, then the picture line by line. 1 when loaded, 0 after the alerts.
 int gif_load(const char* name, VIDEO_FORM* form);
-// Reports a failed load in one Continue alert: "Error loading file ...",
-// and "File truncated!" below it when the file ended early or its data is
-// damaged. lines is null-terminated; tests may watch it here.
+// Reports a failed load in the Continue alert "Error loading file ...",
+// after the truncated alert (lib_alerts.truncated) when the file ended
+// early or its data is damaged. lines is null-terminated (one line here);
+// tests may watch it here.
 extern void (*gif_error_alert)(const char* const* lines);
 
 // The buffered reader: one file at a time through a 2048-byte buffer.

@@ -186,13 +186,14 @@ class GifLoad : public ::testing::Test {
   std::string path(const char* name) const { return (dir_ / name).string(); }
   Bytes screen() const { return Bytes(form_.p, form_.p + 64000); }
   Bytes cmap() const { return Bytes(form_.cmap, form_.cmap + 768); }
-  // The one alert of a failed load. The error line is at most 50
-  // characters: a longer name keeps its last characters behind "...".
-  // A file that ends early or holds damaged data says so below it.
+  // The alerts of a failed load, in their order: a file that ends early or
+  // holds damaged data is first reported as truncated by its name; then the
+  // one-line error alert, at most 50 characters: a longer name keeps its
+  // last characters behind "...".
   std::string failure(const std::string& p, bool truncated) const {
     std::string line = "Error loading file " + p;
     if (line.size() > 50) line = "Error loading file ..." + p.substr(p.size() - (50 - 22));
-    return "alert:" + line + ";" + (truncated ? "File truncated!;" : "");
+    return (truncated ? "truncated:" + p + ";" : std::string()) + "alert:" + line + ";";
   }
 
   LIB_ALERTS saved_;

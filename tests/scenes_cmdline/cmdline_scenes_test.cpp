@@ -140,16 +140,19 @@ bool text_on_screen(const HL_CAPTURE& c, const TextMask& m) {
   return false;
 }
 
-bool alert_shown(const HL_RESULT& r, const std::vector<std::string>& lines) {
+// The first capture that shows all the lines, or -1.
+int first_shown(const HL_RESULT& r, const std::vector<std::string>& lines) {
   std::vector<TextMask> masks;
   for (const std::string& l : lines) masks.push_back(text_mask(l));
-  for (const HL_CAPTURE& c : r.captures) {
+  for (size_t i = 0; i < r.captures.size(); i++) {
     bool all = true;
-    for (const TextMask& m : masks) all = all && text_on_screen(c, m);
-    if (all) return true;
+    for (const TextMask& m : masks) all = all && text_on_screen(r.captures[i], m);
+    if (all) return int(i);
   }
-  return false;
+  return -1;
 }
+
+bool alert_shown(const HL_RESULT& r, const std::vector<std::string>& lines) { return first_shown(r, lines) >= 0; }
 
 // A 320 x 200 picture of 256 colours written by giflib, and what the
 // screen must show for it.
@@ -384,6 +387,35 @@ const BadFile kBadFiles[] = {
 INSTANTIATE_TEST_SUITE_P(Files, BadFiles, ::testing::ValuesIn(kBadFiles),
                          [](const ::testing::TestParamInfo<BadFile>& i) {
                            return std::string(i.param.label);
+                         });
+
+// A damaged picture, named on the command line or as a script's item, is
+// reported in two alerts, each answered by its own key: first the name over
+// "File truncated!", then "Error loading file" with the name.
+class DamagedPicture : public CommandLine, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DamagedPicture, GivesTheTruncatedAlertThenTheErrorAlert) {
+  write_text(dir_ / "BROKEN.GIF", "GIF89a not really");
+  const bool script = GetParam();
+  if (script) write_text(dir_ / "SHOW.TXT", "BROKEN.GIF\n");
+  HL_SCRIPT s;
+  hl_key(&s, hl_ms(2000), KEY_ENTER);
+  hl_key(&s, hl_ms(4000), KEY_ENTER);
+  HL_RESULT r = run(script ? "SHOW.TXT" : "BROKEN.GIF", s);
+  const int truncated = first_shown(r, {"BROKEN.GIF", "File truncated!"});
+  const int error = first_shown(r, {"Error loading file BROKEN.GIF"});
+  ASSERT_GE(truncated, 0) << "no truncated alert";
+  ASSERT_GE(error, 0) << "no error alert";
+  EXPECT_LT(r.captures[size_t(truncated)].us, 2000000u);
+  EXPECT_GE(r.captures[size_t(error)].us, 2000000u) << "the first key answers the truncated alert";
+  EXPECT_FALSE(alert_shown(r, {"Error loading file BROKEN.GIF", "File truncated!"})) << "one merged alert";
+  ASSERT_TRUE(r.have_final);
+  EXPECT_GE(r.final_frame.us, 4000000u) << "the second alert did not wait for its key";
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, DamagedPicture, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                           return std::string(i.param ? "InAScript" : "OnTheCommandLine");
                          });
 
 TEST_F(CommandLine, FileThatIsNoFliIsRefused) {

@@ -138,28 +138,37 @@ TEST_F(LoadScene, APictureIsShownAndADamagedOneIsReported) {
   EXPECT_EQ(0, std::memcmp(mach_video_memory(), pixels.data(), 64000));
   EXPECT_EQ(hl_title(), "reelvu - PIC.GIF");
 
-  // One Enter answers the one alert of the damaged file; the key after it
-  // is still waiting when the command is over.
+  // Two Enters answer the two alerts of the damaged file; the key after
+  // them is still waiting when the command is over.
   Scene bad;
-  bad.key(K_ESC).type("broken").key(K_ENTER).pause(300).key(K_ENTER).pause(300).key(0x1E61);
+  bad.key(K_ESC).type("broken").key(K_ENTER).pause(300).key(K_ENTER).pause(300).key(K_ENTER).pause(300).key(0x1E61);
   go_on(bad);
   cmd_load_picture();
   EXPECT_FALSE(picture_loaded);
   EXPECT_EQ(current_name[0], 0);
   EXPECT_EQ(hl_title(), "reelvu") << "the empty screen names nothing";
   wait_ticks(70);  // past the time of the last key
-  ASSERT_TRUE(bios_key_waiting()) << "a second alert took the key meant for the player";
+  ASSERT_TRUE(bios_key_waiting()) << "a third alert took the key meant for the player";
   EXPECT_EQ(bios_key_read(), 0x1E61);
-  // The alert named the file and said why: "Error loading file" over "File
-  // truncated!", in the box of two lines that stands at y 70.
-  const std::string line = alert_name_line("Error loading file ", (tree.dos() + "\\BROKEN.GIF").c_str());
-  const int x = alert_text_x(int(line.size()));
-  bool both = false;
+  // First the file's name over "File truncated!" in the box of two lines
+  // that stands at y 70, then "Error loading file ..." alone in the box of
+  // one line at y 75.
+  const std::string dos_name = tree.dos() + "\\BROKEN.GIF";
+  const std::string name = alert_name_line("", dos_name.c_str());
+  const int tx = alert_text_x(std::max(int(name.size()), 15));
+  const std::string line = alert_name_line("Error loading file ", dos_name.c_str());
+  const int ex = alert_text_x(int(line.size()));
+  int truncated_at = -1, error_at = -1, i = 0;
   for (const HL_CAPTURE& c : hl_captures()) {
-    both |= screen_text(c, x, 78, 18, colour(UI_BLACK)) == "ERROR LOADING FILE" &&
-            screen_text(c, x, 87, 15, colour(UI_BLACK)) == "FILE TRUNCATED!";
+    if (truncated_at < 0 && screen_text(c, tx, 87, 15, colour(UI_BLACK)) == "FILE TRUNCATED!" &&
+        screen_text(c, tx + 6 * int(name.size()) - 6 * 10, 78, 10, colour(UI_BLACK)) == "BROKEN.GIF")
+      truncated_at = i;
+    if (error_at < 0 && screen_text(c, ex, 83, 18, colour(UI_BLACK)) == "ERROR LOADING FILE") error_at = i;
+    i++;
   }
-  EXPECT_TRUE(both);
+  EXPECT_GE(truncated_at, 0) << "no truncated alert";
+  EXPECT_GE(error_at, 0) << "no error alert";
+  EXPECT_LT(truncated_at, error_at) << "the truncated alert comes first";
 }
 
 // A name that finds no file is reported as the animation reader reports
