@@ -43,8 +43,10 @@ struct SCRIPT_STATE {
   // Items handed to play_file and recognised since the file was last read
   // from its start; a pass that shows nothing is not repeated.
   int items_shown = 0;
-  // Scripts opened by the checking pass, as host paths, so that a chain of
-  // links that comes back to one of them is caught.
+  // Scripts opened in this run, as host paths. The checking pass checks
+  // each script once: a link back to one already checked is not followed
+  // again. The playing pass keeps those opened since the last item was
+  // shown: a circle of links that shows nothing is not gone round again.
   std::vector<std::string> link_chain;
 };
 
@@ -67,7 +69,7 @@ bool is_separator(int c) {
   return c == ' ' || c == '\t' || c == 11 || c == 12 || c == ',' || c == '\n' || c == '\r';
 }
 
-// The file's identity for circle detection: the resolved host path, made
+// The file's identity for circles of links: the resolved host path, made
 // absolute and free of "." and "..".
 std::string file_identity(const char* name) {
   std::string host;
@@ -247,7 +249,7 @@ void open_script(const char* name) {
     t.closed = 1;
     return;
   }
-  if (check_only) link_chain.push_back(file_identity(name));
+  link_chain.push_back(file_identity(name));
 }
 
 void close_script() {
@@ -439,7 +441,10 @@ int parse_play_command() {
   }
   if (!check_only) {
     int waiting_before = bios_key_peek();
-    if (script_play_hook(name, speed, pause, loops, in, out, 0)) items_shown++;
+    if (script_play_hook(name, speed, pause, loops, in, out, 0)) {
+      items_shown++;
+      link_chain.clear();
+    }
     keys_between_items(waiting_before);
   }
   return 1;
@@ -468,14 +473,12 @@ restart:
             script_error("Couldn't open linked-to file", t.line);
             break;
           }
-          if (check_only) {
-            std::string id = file_identity(t.text);
-            bool seen = false;
-            for (const std::string& s : link_chain) seen = seen || s == id;
-            if (seen) {
-              script_error("Linked-to files form a circle", t.line);
-              break;
-            }
+          // A circle of links plays for ever, until Esc; the checking pass
+          // stops where it comes back to a script it has checked, and the
+          // playing pass where it would go round without showing anything.
+          if (std::find(link_chain.begin(), link_chain.end(), file_identity(t.text)) != link_chain.end()) {
+            close_script();
+            return 0;
           }
           std::memcpy(name, t.text, static_cast<size_t>(t.length) + 1);
           close_script();
@@ -536,13 +539,14 @@ int run_script(char* name) {
   while (run_script_file(local.data())) {
   }
   link_chain.clear();
-  link_chain.shrink_to_fit();
   exit_to_dos = saved_exit;
   check_only = 0;
   if (!script_abort) {
     while (run_script_file(name)) {
     }
   }
+  link_chain.clear();
+  link_chain.shrink_to_fit();
   script_running = 0;
   return 0;
 }

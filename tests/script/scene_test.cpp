@@ -120,6 +120,22 @@ TEST_F(ScriptScene, LoopForeverEndsWithEsc) {
   EXPECT_LT(last_us(r), 1600000u);
 }
 
+TEST_F(ScriptScene, TwoScriptsLinkedInACirclePlayOnUntilEsc) {
+  std::ofstream(path("OTHER.SCR"), std::ios::binary) << "B.FLI -S 3\nLINK show.scr\n";
+  hl_key(&hl, hl_ms(3000), 0x011B);
+  HL_RESULT r = run("A.FLI -S 3\nLINK OTHER.SCR\n");
+  std::vector<std::string> s = shown(r);
+  int a = 0, b = 0;
+  for (const std::string& l : s) {
+    a += l == "1";
+    b += l == "4";
+  }
+  EXPECT_GE(a, 3) << "the first script came round again";
+  EXPECT_GE(b, 3) << "the second script came round again";
+  EXPECT_GE(last_us(r), 3000000u);
+  EXPECT_LT(last_us(r), 3200000u) << "Esc ends the show at once";
+}
+
 TEST_F(ScriptScene, EscEndsALoopOfItemsThatNeverWait) {
   // No loops and no pause: the animation shows its first frame and returns
   // without reading a key, so the Esc is seen between items, also when a

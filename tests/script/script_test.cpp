@@ -492,32 +492,52 @@ TEST_F(Script, NamesOfAnyLengthAreRunAsGiven) {
   EXPECT_EQ(alerts[0][0].size(), 50u);
 }
 
-TEST_F(Script, CircleOfLinksIsReportedAndPlaysNothing) {
+// A circle of links is a show that plays for ever, until Esc; the checking
+// pass checks each script of it once and says nothing.
+TEST_F(Script, CirclesOfLinksPlayUntilEsc) {
   struct {
     const char* what;
     std::vector<std::pair<std::string, std::string>> files;
-    std::vector<std::string> alert;
+    std::vector<std::string> played;
   } const cases[] = {
       {"two scripts", {{"T.SCR", "A.FLI\nLINK B.SCR\n"}, {"B.SCR", "B.FLI\nlink t.scr\n"}},
-       lines({"Error near line 2 in B.SCR", "Linked-to files form a circle", "  ",
-              "[1] B.FLI ", "[2] link t.scr "})},
-      {"itself", {{"T.SCR", "A.FLI LINK T.SCR\n"}},
-       lines({"Error near line 1 in T.SCR", "Linked-to files form a circle", "  ",
-              "[1] A.FLI LINK T.SCR ", "[2]  "})},
-      {"back to the middle", {{"T.SCR", "LINK B.SCR"}, {"B.SCR", "LINK C.SCR"},
-                              {"C.SCR", "A.FLI\n\nLINK B.SCR"}},
-       lines({"Error near line 3 in C.SCR", "Linked-to files form a circle", "  ", "[2]  ",
-              "[3] LINK B.SCR "})},
+       {"A.FLI", "B.FLI", "A.FLI", "B.FLI", "A.FLI"}},
+      {"itself", {{"T.SCR", "A.FLI LINK T.SCR\n"}}, {"A.FLI", "A.FLI", "A.FLI", "A.FLI", "A.FLI"}},
+      {"back to the middle", {{"T.SCR", "C.FLI LINK B.SCR"}, {"B.SCR", "LINK C.SCR"}, {"C.SCR", "A.FLI\n\nLINK B.SCR"}},
+       {"C.FLI", "A.FLI", "A.FLI", "A.FLI", "A.FLI"}},
+      {"after its loops", {{"T.SCR", "A.FLI\nLOOP 2\nB.FLI LINK T.SCR"}},
+       {"A.FLI", "A.FLI", "B.FLI", "A.FLI", "A.FLI"}},
   };
   for (const auto& c : cases) {
     plays.clear();
     alerts.clear();
     for (const auto& [name, text] : c.files) write(name, text);
+    esc_after_plays = 5;
     run();
-    EXPECT_TRUE(plays.empty()) << c.what;
-    ASSERT_EQ(alerts.size(), 1u) << c.what;
-    EXPECT_EQ(alerts[0], c.alert) << c.what;
+    std::vector<std::string> names;
+    for (const PLAY& p : plays) names.push_back(p.name);
+    EXPECT_EQ(names, c.played) << c.what;
+    EXPECT_TRUE(alerts.empty()) << c.what;
   }
+}
+
+TEST_F(Script, ACircleOfLinksIsCheckedWhole) {
+  // An error anywhere in the circle plays nothing, and is reported once.
+  write("B.SCR", "B.FLI\nC.FLI -S x\nLINK T.SCR\n");
+  run_text("A.FLI LINK B.SCR\n");
+  EXPECT_TRUE(plays.empty());
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0][0], "Error near line 2 in B.SCR");
+}
+
+TEST_F(Script, ACircleThatShowsNothingIsNotGoneRoundAgain) {
+  // Nothing in it would read a key, so it could never be ended: a link back
+  // to a script met since the last item shown ends the show quietly.
+  write("B.SCR", "NOTES.TXT LINK C.SCR");
+  write("C.SCR", "LINK T.SCR");
+  run_text("LINK B.SCR");
+  EXPECT_EQ(plays, (std::vector<PLAY>{item("NOTES.TXT")}));
+  EXPECT_TRUE(alerts.empty());
 }
 
 TEST_F(Script, LinkingTwiceToOneScriptWithoutACircleIsFine) {
