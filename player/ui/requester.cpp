@@ -181,6 +181,16 @@ void free_name_list() {
   req.name_list = nullptr;
 }
 
+int compare_shown_names(const char* a, const char* b) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(a);
+  const unsigned char* q = reinterpret_cast<const unsigned char*>(b);
+  for (; *p || *q; p++, q++) {
+    const int d = upper_case(*p) - upper_case(*q);
+    if (d) return d;
+  }
+  return std::strcmp(a, b);
+}
+
 NAME_NODE* sort_names(NAME_NODE* names) {
   int n = chain_length(names);
   if (n < 2) return names;
@@ -188,14 +198,14 @@ NAME_NODE* sort_names(NAME_NODE* names) {
   if (!a) return names;
   int i = 0;
   for (NAME_NODE* e = names; e; e = e->next) a[i++] = e;
-  // Shell sort into descending byte order: for each gap, passes until one
-  // makes no swap.
+  // Shell sort into descending order of the names as shown: for each gap,
+  // passes until one makes no swap.
   for (int gap = n / 2; gap > 0; gap /= 2) {
     bool swapped = true;
     while (swapped) {
       swapped = false;
       for (i = 0; i + gap < n; i++) {
-        if (std::strcmp(a[i]->name, a[i + gap]->name) < 0) {
+        if (compare_shown_names(a[i]->name, a[i + gap]->name) < 0) {
           std::swap(a[i], a[i + gap]);
           swapped = true;
         }
@@ -263,7 +273,9 @@ void toggle_wildcard(char* wild, int cap, const char* suffix) {
 }
 
 void build_result_path(char* out, int size, const char* dir, char* name, const char* suffix) {
-  std::string path = dir;
+  // A name typed with its drive or from the root is a whole path already.
+  const bool whole = (is_drive_letter(name[0]) && name[1] == ':') || name[0] == '\\' || name[0] == '/';
+  std::string path = whole ? "" : dir;
   if (!path.empty() && path.back() != ':' && path.back() != '\\') path += '\\';
   if (std::strncmp(suffix, ".*", 2) != 0 && !ends_with_nocase(name, suffix)) {
     size_t n = std::strlen(name);

@@ -68,7 +68,12 @@ int refresh_current_dir();
 // then the files matching wild_text) and sorts it.
 void read_directory();
 void free_name_list();
-// Sorts the chain by byte order of the names.
+// Orders names as the list shows them, in capitals: byte order of the
+// capitalised names, and where two differ only in letter case, byte order
+// of the names as the disk has them. Directories ("\NAME") come after the
+// files whose names start with letters or digits, before "^" and "_".
+int compare_shown_names(const char* a, const char* b);
+// Sorts the chain by compare_shown_names.
 NAME_NODE* sort_names(NAME_NODE* names);
 // True for a name the DOS view can give back: no backslash, no control
 // character.
@@ -89,7 +94,8 @@ void trim_dir(char* dir);
 void toggle_wildcard(char* wild, int cap, const char* suffix);
 // The chosen file's path from dir and name, the suffix appended to name
 // itself unless it is there already, the suffix begins with ".*" or the
-// name (of REQ_FILE_CAPACITY at most) has no room for it.
+// name (of REQ_FILE_CAPACITY at most) has no room for it. A name that
+// starts with a drive ("C:") or a root ("\" or "/") is the whole path.
 void build_result_path(char* out, int size, const char* dir, char* name, const char* suffix);
 
 // ---- The requester ----

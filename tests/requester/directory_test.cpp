@@ -43,17 +43,44 @@ TEST_F(Directory, TheHostHasOneDriveC) {
   EXPECT_EQ(req.drive_list[0], 2);
 }
 
-TEST_F(Directory, FilesDirectoriesAndUnderscoreOrCaretNamesInByteOrder) {
+// The list shows names in capitals and is sorted by what it shows: files,
+// then directories, then names starting with "^" or "_", whatever letter
+// case the disk gave them.
+TEST_F(Directory, FilesDirectoriesAndUnderscoreOrCaretNamesInTheOrderTheyAreShown) {
   for (const char* f : {"WALK.FLI", "RUN.FLI", "_X.FLI", "^Y.FLI", "low.fli", "NOTES.TXT", "ZIP"}) tree.file(f);
   for (const char* d : {"GAMES", "OLD", "_DIR", "^CARET", "lower"}) tree.dir(d);
-  EXPECT_EQ(listing("*.FLI"), (std::vector<std::string>{"RUN.FLI", "WALK.FLI", "\\GAMES", "\\OLD", "\\^CARET",
-                                                        "\\_DIR", "\\lower", "^Y.FLI", "_X.FLI", "low.fli"}));
+  EXPECT_EQ(listing("*.FLI"), (std::vector<std::string>{"low.fli", "RUN.FLI", "WALK.FLI", "\\GAMES", "\\lower",
+                                                        "\\OLD", "\\^CARET", "\\_DIR", "^Y.FLI", "_X.FLI"}));
   EXPECT_EQ(listing("*.*"),
-            (std::vector<std::string>{"NOTES.TXT", "RUN.FLI", "WALK.FLI", "ZIP", "\\GAMES", "\\OLD", "\\^CARET",
-                                      "\\_DIR", "\\lower", "^Y.FLI", "_X.FLI", "low.fli"}));
+            (std::vector<std::string>{"low.fli", "NOTES.TXT", "RUN.FLI", "WALK.FLI", "ZIP", "\\GAMES", "\\lower",
+                                      "\\OLD", "\\^CARET", "\\_DIR", "^Y.FLI", "_X.FLI"}));
   // A wildcard that matches no file still lists the directories.
   EXPECT_EQ(listing("*.GIF"),
-            (std::vector<std::string>{"\\GAMES", "\\OLD", "\\^CARET", "\\_DIR", "\\lower"}));
+            (std::vector<std::string>{"\\GAMES", "\\lower", "\\OLD", "\\^CARET", "\\_DIR"}));
+}
+
+TEST_F(Directory, MixedCaseNamesAreSortedAsTheirCapitalsWithTheDisksBytesAsTieBreak) {
+  for (const char* f : {"D4.FLI", "c3.fli", "B2.FLI", "a1.fli", "Ab.fli", "AB.FLI", "ab.FLI", "b.fli"}) tree.file(f);
+  for (const char* d : {"zoo", "Yard", "x"}) tree.dir(d);
+  EXPECT_EQ(listing("*.FLI"), (std::vector<std::string>{"a1.fli", "AB.FLI", "Ab.fli", "ab.FLI", "b.fli", "B2.FLI",
+                                                        "c3.fli", "D4.FLI", "\\x", "\\Yard", "\\zoo"}));
+}
+
+TEST(SortNames, ComparesTheCapitalisedNamesFirst) {
+  struct {
+    const char* a;
+    const char* b;
+    int sign;
+  } const cases[] = {
+      {"MIXED.FLI", "TURN31.RND", -1}, {"mixed.fli", "TURN31.RND", -1}, {"a", "B", -1},
+      {"B", "a", 1},                   {"AB", "ab", -1},                {"ab", "AB", 1},
+      {"ab", "ab", 0},                 {"ab", "abc", -1},               {"\\A", "ZIP", 1},
+      {"\\z", "_X", -1},             {"\\z", "^X", -1},             {"\xC3\xA9", "Z", 1},
+  };
+  for (const auto& c : cases) {
+    const int r = compare_shown_names(c.a, c.b);
+    EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
+  }
 }
 
 TEST_F(Directory, AnEmptyDirectoryListsNothingNotEvenItsParent) {
@@ -85,8 +112,8 @@ TEST_F(Directory, OddButNameableNamesAreListedWhole) {
   fs::create_directory_symlink(tree.root / "MY FILM.FLI", tree.root / "NOTADIR");
   tree.dir("REAL");
   fs::create_directory_symlink(tree.root / "REAL", tree.root / "LINKED");
-  EXPECT_EQ(listing("*.FLI"), (std::vector<std::string>{longest, "MY FILM.FLI", "Mixed.Fli", "\\LINKED", "\\REAL",
-                                                        "mixed.fli", "\xC3\xA9T\xC3\xA9.FLI"}));
+  EXPECT_EQ(listing("*.FLI"), (std::vector<std::string>{longest, "Mixed.Fli", "mixed.fli", "MY FILM.FLI", "\\LINKED",
+                                                        "\\REAL", "\xC3\xA9T\xC3\xA9.FLI"}));
 }
 
 TEST_F(Directory, ThousandsOfEntriesAreAllListedInOrder) {

@@ -75,6 +75,28 @@ TEST_F(LoadScene, AnAnimationStandsOnItsFirstFrameWithTheSlidersLive) {
   EXPECT_EQ(hl_title(), "reelvu - WALK.FLI");
 }
 
+// A name typed with its drive or from the root is taken whole, whatever
+// folder the requester shows; the suffix is still added.
+TEST_F(LoadScene, AFullPathTypedInTheFileFieldLoadsThatFile) {
+  tree.dir("ELSEWHERE");
+  write_bytes(tree.root / "ELSEWHERE" / "RUN.FLI", solid_fli({70, 80}, 3, palette.data()));
+  const std::string host = (tree.root / "ELSEWHERE" / "run.fli").string();
+  const std::string typed[] = {tree.dos("ELSEWHERE") + "\\run", "c" + tree.dos("ELSEWHERE").substr(1) + "\\RUN.FLI",
+                               host};
+  for (size_t i = 0; i < std::size(typed); i++) {
+    Scene sc;
+    if (i > 0) sc.key(K_ESC);  // empties the field
+    sc.type(typed[i]).key(K_ENTER);
+    if (i == 0) begin(sc);
+    else go_on(sc);
+    cmd_load_animation();
+    EXPECT_TRUE(anim_open) << typed[i];
+    EXPECT_EQ(file_speed, 3) << typed[i];
+    EXPECT_TRUE(screen_all(70)) << typed[i];
+    if (anim_open) close_animation();
+  }
+}
+
 TEST_F(LoadScene, ADamagedAnimationIsReportedAndLeavesTheEmptyScreen) {
   Scene sc;
   sc.type("walk").key(K_ENTER);
