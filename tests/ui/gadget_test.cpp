@@ -282,6 +282,45 @@ TEST(Styles, SmallButtonCutsItsCornersAndBigButtonRoundsThem) {
   EXPECT_EQ(g.data, nullptr);
 }
 
+// The label's ink inside the frame: every pixel that is not the fill is the
+// text colour, red when selected, black otherwise, dark when disabled.
+TEST(Styles, TextColourFollowsSelectedAndDisabled) {
+  HL_SCRIPT s;
+  start_player_machine(s);
+  struct {
+    const char* what;
+    int16_t data;  // the selected value is 1
+    uint8_t disabled;
+    int fill, ink;
+  } const cases[] = {
+      {"plain", 0, 0, UI_GREY, UI_BLACK},
+      {"selected", 1, 0, UI_LIGHT, UI_RED},
+      {"disabled", 0, 1, UI_GREY, UI_DARK},
+      {"disabled and selected", 1, 1, UI_LIGHT, UI_DARK},
+  };
+  using Style = void (*)(GADGET*);
+  for (Style style : {Style(draw_small_button), Style(draw_big_button), Style(draw_label)}) {
+    for (const auto& c : cases) {
+      fill_screen_pattern();
+      int16_t variable = c.data;
+      char label[] = "HI";
+      GADGET g{nullptr, nullptr, 40, 40, 30, 12, label, style, nullptr, &variable, 1, 0, nullptr, c.disabled};
+      draw_gadget(&g);
+      const uint8_t* p = display_form.p;
+      const bool filled = style != Style(draw_label);
+      int ink = 0, other = 0;
+      for (int y = 43; y < 51; y++)
+        for (int x = 43; x < 68; x++) {
+          const uint8_t v = p[y * 320 + x];
+          if (v == ui_colours[c.ink]) ink++;
+          else if (filled ? v != ui_colours[c.fill] : v < 100 || v > 106) other++;
+        }
+      EXPECT_GT(ink, 0) << c.what;
+      EXPECT_EQ(other, 0) << c.what;
+    }
+  }
+}
+
 TEST(Styles, TitleBarAndWindowCoverTheirWholeExtent) {
   HL_SCRIPT s;
   start_player_machine(s);

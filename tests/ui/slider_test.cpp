@@ -97,6 +97,36 @@ TEST_F(SliderWork, RightArrowStepsUpAndAtMaxSaysSo) {
   EXPECT_TRUE(slider_past_max);
 }
 
+// While an arrow is held its arrow is red; let go, it is black again.
+uint8_t arrow_ink_while_held = 0;
+int arrow_x = 0;
+void note_arrow_ink() { arrow_ink_while_held = display_form.p[188 * 320 + arrow_x]; }
+
+TEST_F(SliderWork, TheHeldArrowIsRedUntilLetGo) {
+  struct {
+    const char* what;
+    int x, ink_x;  // where the press is, a pixel of the arrow's top row
+    int16_t start, after;
+  } const cases[] = {{"left", 205, 206, 60, 59}, {"right", 313, 311, 60, 61}};
+  for (const auto& c : cases) {
+    script = HL_SCRIPT{};
+    ms = 0;
+    move(c.x, 190);
+    buttons(1);
+    ms += 150;  // held less than the repeat delay: one step
+    buttons(0);
+    start();
+    value = c.start;
+    arrow_x = c.ink_x;
+    arrow_ink_while_held = 0;
+    s.on_change = note_arrow_ink;
+    work_slider(&g);
+    EXPECT_EQ(value, c.after) << c.what;
+    EXPECT_EQ(arrow_ink_while_held, ui_colours[UI_RED]) << c.what;
+    EXPECT_EQ(display_form.p[188 * 320 + c.ink_x], ui_colours[UI_BLACK]) << c.what;
+  }
+}
+
 TEST_F(SliderWork, DraggingTheKnobFollowsThePointer) {
   move(216, 190);  // on the knob at 0; 2 along the track: value 2
   buttons(1);
