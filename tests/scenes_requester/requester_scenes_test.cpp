@@ -115,6 +115,31 @@ TEST_F(RequesterScene, ADoubleClickOnAFileReturnsIt) {
   EXPECT_STREQ(req.file_text, "B.FLI");
 }
 
+// Two clicks on one name are a double click when the second comes less
+// than 30 ticks after the first (both counted when the button is let go).
+TEST_F(RequesterScene, ADoubleClickIsTwoClicksOnOneNameLessThanThirtyTicksApart) {
+  tree.file("A.FLI");
+  for (const uint32_t apart : {29u, 30u}) {
+    Scene sc;
+    const AT at = list_line(0);
+    const uint32_t first_up = 40;
+    hl_pointer(&sc.s, hl_tick(first_up - 4), at.x, at.y);
+    hl_buttons(&sc.s, hl_tick(first_up - 2), 1);
+    hl_buttons(&sc.s, hl_tick(first_up), 0);
+    hl_buttons(&sc.s, hl_tick(first_up + apart - 2), 1);
+    hl_buttons(&sc.s, hl_tick(first_up + apart), 0);
+    hl_pointer(&sc.s, hl_tick(first_up + apart + 20), CANCEL.x, CANCEL.y);
+    hl_buttons(&sc.s, hl_tick(first_up + apart + 22), 1);
+    hl_buttons(&sc.s, hl_tick(first_up + apart + 24), 0);
+    sc.t = 3000;
+    const bool opened = run(sc) != nullptr;
+    EXPECT_EQ(opened, apart < 30) << apart << " ticks apart";
+    if (opened) {
+      EXPECT_EQ(result, tree.dos() + "\\A.FLI");
+    }
+  }
+}
+
 TEST_F(RequesterScene, QuickClicksOnTwoFilesOnlyFillTheField) {
   tree.file("A.FLI");
   tree.file("B.FLI");
@@ -300,6 +325,43 @@ TEST_F(RequesterScene, EscEmptiesTheFieldAndEditingGoesOn) {
   EXPECT_EQ(result, tree.dos() + "\\NEW.FLI");
 }
 
+// The file name field at (219, 128): text from (221, 130) in cells six
+// wide; the block cursor 5 x 8 at the cursor's cell from row 130 while
+// editing, the cursor line at its left column, rows 130 to 138, after.
+TEST_F(RequesterScene, AShorterTextClearsTheCellAfterItAndTheCursorsStandWhereTheCursorIs) {
+  preset_file = "WALK";
+  Scene sc;
+  sc.key(K_BACKSPACE).pause(100).key(0x0E7F).pause(100).key(0x5300).pause(100).key(K_TAB).key(K_ENTER);
+  ASSERT_NE(run(sc), nullptr);
+  EXPECT_EQ(result, tree.dos() + "\\WA.FLI") << "the Del key changes nothing";
+  const uint8_t black = colour(UI_BLACK), grey = colour(UI_GREY);
+  auto cell_all = [](const uint8_t* p, int cell, uint8_t v, int w = 5) {
+    for (int y = 130; y < 138; y++)
+      for (int x = 221 + 6 * cell; x < 221 + 6 * cell + w; x++)
+        if (p[y * 320 + x] != v) return false;
+    return true;
+  };
+  // The block cursor alone in the cell after "WAL", then after "WA": the
+  // letter that stood there is gone.
+  bool after_wal = false, after_wa = false;
+  for (const HL_CAPTURE& c : hl_captures()) {
+    if (screen_text(c, 221, 130, 4, black).substr(0, 3) == "WAL" && cell_all(c.pixels, 3, black)) after_wal = true;
+    if (screen_text(c, 221, 130, 2, black) == "WA" && cell_all(c.pixels, 2, black) && cell_all(c.pixels, 3, grey, 6))
+      after_wa = true;
+  }
+  EXPECT_TRUE(after_wal) << "Backspace";
+  EXPECT_TRUE(after_wa) << "character 127";
+  // Editing over, the cursor line stands at the left of cell 2 and the
+  // rest of the cell is clear.
+  ASSERT_FALSE(snaps().empty());
+  const uint8_t* p = snaps()[0].screen.data();
+  for (int y = 130; y <= 138; y++) EXPECT_EQ(p[y * 320 + 233], black) << "cursor line, row " << y;
+  EXPECT_EQ(p[129 * 320 + 233], grey);
+  EXPECT_EQ(p[139 * 320 + 233], grey);
+  for (int y = 130; y < 138; y++)
+    for (int x = 234; x < 239; x++) EXPECT_EQ(p[y * 320 + x], grey) << x << ", " << y;
+}
+
 TEST_F(RequesterScene, TheFieldScrollsPastItsVisibleCharactersAndStopsAtItsCapacity) {
   Scene sc;
   sc.type(std::string(20, 'q')).key(K_TAB).key(K_CTRL_W).key(K_ESC).type("*.ABCDEFGHIJK").key(K_TAB).key(K_SPACE);
@@ -386,6 +448,19 @@ TEST_F(Scrolling, TheKnobsDragReachesBothEndsAndTheTopIsKeptForTheNextUse) {
   again.key(K_TAB).key(K_SPACE);
   run(again, "Load an animation file?", ".FLI", false);
   EXPECT_EQ(snaps().back().top, 50);
+}
+
+// The frame's bottom row lies below the tenth line: a click there picks
+// nothing, though an eleventh entry follows; the row above it is the
+// tenth line's.
+TEST_F(Scrolling, AClickOnTheListsBottomFrameRowPicksNothing) {
+  preset_file = "KEPT";
+  Scene sc;
+  sc.key(K_TAB).click(AT{50, 115 + 82}).click(AT{50, 115 + 81}).click(CANCEL);
+  run(sc);
+  ASSERT_EQ(snaps().size(), 3u);
+  EXPECT_EQ(snaps()[1].file, "KEPT");
+  EXPECT_EQ(snaps()[2].file, "F009.FLI");
 }
 
 TEST_F(Scrolling, AHeldArrowRepeats) {
