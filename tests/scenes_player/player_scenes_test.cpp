@@ -33,6 +33,10 @@ enum : uint16_t {
   KEY_DOWN = 0x5000,
   KEY_LEFT = 0x4B00,
   KEY_RIGHT = 0x4D00,
+  KEY_4500 = 0x4500,
+  KEY_4600 = 0x4600,
+  KEY_SPACE = 0x3920,
+  KEY_QUESTION = 0x353F,
   KEY_CTRL_A = 0x1E01,
   SHIFT_CTRL = 4,
 };
@@ -297,17 +301,93 @@ TEST_P(Lock, PlayButtonPlaysUntilEscAndTheLockHoldsUntilTheSameKey) {
   EXPECT_TRUE(after_play);
 }
 
-TEST_F(PlayerScene, SpeedKeysChangeTheSpeedWithinTheSlidersRange) {
-  Script k;
-  k.key(KEY_PLUS).key(KEY_PLUS).key(KEY_F1).key(KEY_PAD_MINUS).key(KEY_F10).quit();
-  HL_RESULT r = run_scene(k.s, folder.animation(3, 5), folder);
+// The speed at each wait of the main loop.
+std::vector<int> speeds_waited_on(const std::string& out) {
   std::vector<int> speeds;
+  for (const std::string& l : lines_with(out, "wait ")) {
+    int n, f, d, s;
+    if (std::sscanf(l.c_str(), "wait %d frame %d depth %d speed %d", &n, &f, &d, &s) == 4) speeds.push_back(s);
+  }
+  return speeds;
+}
+
+// "+" and "-" keep within the SPEED slider's range, the key words 4500h and
+// 4600h within 0 and 120 and only while an animation is open.
+TEST_F(PlayerScene, SpeedKeysChangeTheSpeedWithinTheirRanges) {
+  struct {
+    const char* what;
+    int file_speed;  // -1: no animation
+    std::vector<uint16_t> keys;
+    std::vector<int> speeds;
+  } const cases[] = {
+      {"plus, function keys, minus", 5, {KEY_PLUS, KEY_PLUS, KEY_F1, KEY_PAD_MINUS, KEY_F10}, {5, 6, 7, 0, 0, 5}},
+      {"4600h raises, 4500h lowers", 5, {KEY_4600, KEY_4600, KEY_4500}, {5, 6, 7, 6}},
+      {"4500h stops at 0", 5, {KEY_F1, KEY_4500, KEY_4500}, {5, 0, 0, 0}},
+      {"4600h stops at 120", 120, {KEY_4600, KEY_4500}, {120, 120, 119}},
+      {"nothing open: 4600h and 4500h do nothing", -1, {KEY_4600, KEY_4600, KEY_4500}, {0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    Script k;
+    for (uint16_t key : c.keys) k.key(key);
+    k.quit();
+    HL_RESULT r = run_scene(k.s, c.file_speed < 0 ? "" : folder.animation(3, c.file_speed), folder);
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(speeds_waited_on(r.out), c.speeds) << c.what;
+  }
+}
+
+// Back to frame 1, by the cursor key or the panel's first-frame arrow, the
+// speed stays the one the user set, not the file's.
+TEST_F(PlayerScene, TheFirstFrameKeepsTheSpeedTheUserSet) {
+  Script k;
+  k.key(KEY_PLUS).key(KEY_PLUS).key(KEY_RIGHT).key(KEY_UP).key(KEY_RIGHT);
+  k.move(5, 190).click();  // the first-frame arrow
+  k.quit();
+  HL_RESULT r = run_scene(k.s, folder.animation(3, 5), folder);
+  EXPECT_EQ(r.status, 0);
+  std::vector<std::pair<int, int>> seen;  // frame and speed, each change once
   for (const std::string& l : lines_with(r.out, "wait ")) {
     int n, f, d, s;
-    if (std::sscanf(l.c_str(), "wait %d frame %d depth %d speed %d", &n, &f, &d, &s) == 4)
-      speeds.push_back(s);
+    if (std::sscanf(l.c_str(), "wait %d frame %d depth %d speed %d", &n, &f, &d, &s) == 4 &&
+        (seen.empty() || seen.back() != std::make_pair(f, s)))
+      seen.emplace_back(f, s);
   }
-  EXPECT_EQ(speeds, (std::vector<int>{5, 6, 7, 0, 0, 5}));
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 5}, {1, 6}, {1, 7}, {2, 7}, {1, 7}, {2, 7}, {1, 7}}));
+}
+
+// Space shows the picture without the interface until the next key, which
+// does nothing else; "?" does nothing at all.
+TEST_F(PlayerScene, SpaceShowsThePictureAloneAndQuestionMarkDoesNothing) {
+  Script k;
+  k.key(KEY_SPACE);
+  const uint64_t space_ms = k.ms;
+  k.key(KEY_q);  // brings the interface back, and is not acted upon
+  const uint64_t back_ms = k.ms;
+  k.key(KEY_QUESTION);
+  const uint64_t question_ms = k.ms;
+  k.key(KEY_RIGHT);
+  const uint64_t right_ms = k.ms, quit_ms = k.ms + 300;
+  k.quit();
+  HL_RESULT r = run_scene(k.s, folder.animation(3, 5), folder);
+  EXPECT_EQ(r.status, 0);
+  const std::vector<uint8_t> frame1 = scene_picture(1);
+  bool alone = false, asked_early = false, hidden_late = false;
+  for (const HL_CAPTURE& c : r.captures) {
+    // The pointer rests at the top left; the bar's row 7 past it and the
+    // panel's rows are the picture's.
+    if (c.us >= space_ms * 1000 && c.us < back_ms * 1000 &&
+        std::memcmp(c.pixels + 7 * 320 + 16, frame1.data() + 7 * 320 + 16, 320 - 16) == 0 &&
+        std::memcmp(c.pixels + 183 * 320, frame1.data() + 183 * 320, 17 * 320) == 0)
+      alone = true;
+    if (c.us < quit_ms * 1000 && shows_exit_question(c)) asked_early = true;
+    if (c.us >= question_ms * 1000 && c.us < right_ms * 1000 && !shows_interface(c)) hidden_late = true;
+  }
+  EXPECT_TRUE(alone) << "the whole screen was frame 1 between Space and the next key";
+  EXPECT_FALSE(asked_early) << "the key after Space only brought the interface back";
+  EXPECT_FALSE(hidden_late) << "\"?\" left the interface as it was";
+  // "?" changed neither frame nor speed; the cursor key after it still works.
+  EXPECT_EQ(frames_waited_on(r.out), (std::vector<int>{1, 1, 1, 2}));
+  EXPECT_EQ(speeds_waited_on(r.out), (std::vector<int>{5, 5, 5, 5}));
 }
 
 TEST_F(PlayerScene, RightButtonShowsThePictureAloneUntilTheNextKey) {
