@@ -402,6 +402,13 @@ void handle(const SDL_Event& e) {
       fbm::input_buttons(S.buttons);
       break;
     }
+    case SDL_MOUSEWHEEL: {
+      // SDL counts a turn away from the user as positive. A desktop set to
+      // "natural" scrolling has already flipped the sign; it is left so,
+      // and the list moves the way every other list on that desktop does.
+      if (e.wheel.y) fbm::input_wheel(-e.wheel.y);
+      break;
+    }
     default:
       break;
   }

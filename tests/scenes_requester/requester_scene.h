@@ -84,6 +84,12 @@ struct Scene {
     return *this;
   }
   Scene& click(AT p) { return move(p).press().release(); }
+  // The wheel turned by notches: towards the user (> 0, down) or away.
+  Scene& wheel(int notches) {
+    hl_wheel(&s, hl_ms(t), notches);
+    t += 30;
+    return *this;
+  }
   Scene& hold(AT p, uint64_t ms) {
     move(p).press();
     t += ms;
