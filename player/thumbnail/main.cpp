@@ -12,12 +12,26 @@
 #include <cstring>
 #include <vector>
 
+#include "lib/program_info.h"
 #include "player/thumbnail/still.h"
 #include "player/thumbnail/thumbnail.h"
 
 namespace {
 
 const char* const PROGRAM = "reelvu-thumbnailer";
+
+const char help_text[] =
+    "Usage: reelvu-thumbnailer -s SIZE INPUT OUTPUT\n"
+    "       reelvu-thumbnailer --help | --version\n"
+    "\n"
+    "Writes OUTPUT, a PNG of the first frame of the FLI animation INPUT as\n"
+    "reelvu shows it: the whole screen at 4:3, SIZE pixels wide (128 gives\n"
+    "128 x 96). File managers run it through share/thumbnailers/reelvu.thumbnailer.\n"
+    "\n"
+    "Exit status: 0 written; 1 INPUT could not be read or OUTPUT not written\n"
+    "(nothing is left at OUTPUT); 2 a command line it does not take.\n"
+    "\n"
+    "See reelvu-thumbnailer(1).\n";
 
 int usage() {
   std::fprintf(stderr, "usage: %s -s SIZE INPUT OUTPUT (SIZE from 1 to %d)\n", PROGRAM, THUMB_MAX_SIZE);
@@ -35,13 +49,8 @@ int parse_size(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::printf("usage: %s -s SIZE INPUT OUTPUT\n"
-                "Writes OUTPUT, a PNG of the first frame of the animation INPUT as reelvu\n"
-                "shows it, SIZE pixels wide at 4:3 (128 gives 128 x 96).\n",
-                PROGRAM);
-    return 0;
-  }
+  const int answered = answer_help_or_version(argc, argv, help_text, "reelvu-thumbnailer " FB_VERSION "\n", 1);
+  if (answered >= 0) return answered;
   if (argc != 5 || std::strcmp(argv[1], "-s") != 0) return usage();
   const int size = parse_size(argv[2]);
   if (!size) return usage();

@@ -54,6 +54,7 @@ std::string Install::log_;
 TEST_F(Install, PutsEachFileInItsUsualPlace) {
   ASSERT_EQ(status_, 0) << log_;
   const char* const files[] = {"share/man/man1/celbuild.1", "share/man/man1/reelvu.1",
+                               "share/man/man1/reelvu-thumbnailer.1",
                                "share/applications/reelvu.desktop",
                                "share/icons/hicolor/scalable/apps/reelvu.svg",
                                "share/thumbnailers/reelvu.thumbnailer", "bin/reelvu-thumbnailer"};
@@ -73,9 +74,9 @@ TEST_F(Install, PutsEachFileInItsUsualPlace) {
   for (const auto& e : fs::recursive_directory_iterator(prefix_->path / "usr"))
     count += e.is_regular_file();
 #if defined(CELBUILD_EXE) && defined(REELVU_EXE)
-  EXPECT_EQ(count, 8);
+  EXPECT_EQ(count, 9);
 #else
-  EXPECT_EQ(count, 6);
+  EXPECT_EQ(count, 7);
 #endif
 }
 
@@ -131,7 +132,7 @@ TEST_F(Install, ThumbnailerEntryRunsTheInstalledProgram) {
 TEST_F(Install, ManualPagesHaveNoWarnings) {
   ASSERT_EQ(status_, 0) << log_;
   if (std::string(FB_MANDOC).empty()) GTEST_SKIP() << "mandoc is not installed (scripts/deps installs it)";
-  for (const char* page : {"celbuild.1", "reelvu.1"}) {
+  for (const char* page : {"celbuild.1", "reelvu.1", "reelvu-thumbnailer.1"}) {
     std::string out;
     EXPECT_EQ(shell(*prefix_,
                     shell_quote(FB_MANDOC) + " -T lint -W warning " +

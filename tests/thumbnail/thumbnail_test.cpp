@@ -264,6 +264,7 @@ TEST_F(Thumbnailer, CommandLinesItDoesNotTakeAreUsageErrors) {
     RUN r = run(args);
     EXPECT_EQ(r.status, 2) << args.size();
     EXPECT_EQ(r.err.rfind("usage: reelvu-thumbnailer -s SIZE INPUT OUTPUT", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
   EXPECT_FALSE(fs::exists(dir.path / "o.png"));
 }
