@@ -18,11 +18,7 @@ namespace {
 // Runs a shell command, its output into a file of the scratch folder;
 // returns the status and the output.
 int shell(const SCRATCH_DIR& scratch, const std::string& command, std::string* output) {
-  const fs::path log = scratch.path / "command.log";
-  int rc = std::system(("( " + command + " ) >" + shell_quote(log.string()) + " 2>&1").c_str());
-  *output = read_text(log);
-  fs::remove(log);
-  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  return shell_output(scratch.path / "command.log", command, output);
 }
 
 class Install : public ::testing::Test {

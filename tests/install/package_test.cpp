@@ -15,20 +15,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int shell_to(const fs::path& log, const std::string& command, std::string* output) {
-  int rc = std::system(("( " + command + " ) >" + shell_quote(log.string()) + " 2>&1").c_str());
-  *output = read_text(log);
-  fs::remove(log);
-  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-}
-
 class Package : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     for (const char* tool : {FB_DPKG_DEB, FB_DPKG_SHLIBDEPS, FB_FILE_COMMAND})
       if (std::string(tool).empty()) return;
     dir_ = new SCRATCH_DIR("package");
-    status_ = shell_to(dir_->path / "cpack.log",
+    status_ = shell_output(dir_->path / "cpack.log",
                        shell_quote(FB_CPACK_COMMAND) + " --config " +
                            shell_quote(std::string(FB_BUILD_DIR) + "/CPackConfig.cmake") + " -G DEB -B " +
                            shell_quote(dir_->path.string()),
@@ -47,7 +40,7 @@ class Package : public ::testing::Test {
   }
   static std::string dpkg_deb(const std::string& args) {
     std::string out;
-    EXPECT_EQ(shell_to(dir_->path / "dpkg.log", shell_quote(FB_DPKG_DEB) + " " + args, &out), 0) << out;
+    EXPECT_EQ(shell_output(dir_->path / "dpkg.log", shell_quote(FB_DPKG_DEB) + " " + args, &out), 0) << out;
     return out;
   }
   static std::string field(const std::string& name) {
@@ -111,7 +104,7 @@ TEST_F(Package, HoldsWhatTheInstallPutsInPlaceWithTheManualPagesGzipped) {
     EXPECT_EQ(b[0], 0x1F);
     EXPECT_EQ(b[1], 0x8B);
     std::string text;
-    EXPECT_EQ(shell_to(dir_->path / "gunzip.log", "gzip -dc " + shell_quote(gz.string()), &text), 0);
+    EXPECT_EQ(shell_output(dir_->path / "gunzip.log", "gzip -dc " + shell_quote(gz.string()), &text), 0);
     EXPECT_EQ(text, read_text(fs::path(FB_SOURCE_DIR) / "man" / page)) << page;
   }
   fs::remove_all(root);

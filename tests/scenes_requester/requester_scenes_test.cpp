@@ -315,11 +315,7 @@ class Scrolling : public RequesterScene {
  protected:
   void SetUp() override {
     RequesterScene::SetUp();
-    for (int i = 0; i < 100; i++) {
-      char name[16];
-      std::snprintf(name, sizeof name, "F%03d.FLI", i);
-      tree.file(name);
-    }
+    numbered_files(100);
   }
   // The knob's middle row on the screen for the list's top.
   int knob_row(int top) {
@@ -403,11 +399,7 @@ class Wheel : public RequesterScene {
  protected:
   void SetUp() override {
     RequesterScene::SetUp();
-    for (int i = 0; i < 28; i++) {
-      char name[16];
-      std::snprintf(name, sizeof name, "F%03d.FLI", i);
-      tree.file(name);
-    }
+    numbered_files(28);
   }
 };
 
