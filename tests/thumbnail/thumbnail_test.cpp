@@ -68,8 +68,10 @@ class Thumbnailer : public ::testing::Test {
  protected:
   SCRATCH_DIR dir{"thumb"};
 
+  // With no display to be had: the thumbnailer needs none.
   RUN run(const std::vector<std::string>& args, const std::string& prefix = "") {
-    return run_program(dir.path, dir.path / "io", THUMBNAILER_EXE, args, "", prefix);
+    return run_program(dir.path, dir.path / "io", THUMBNAILER_EXE, args, "",
+                       prefix + " env -u DISPLAY -u WAYLAND_DISPLAY");
   }
   RUN run_exec(const std::string& size, const std::string& in, const std::string& out,
                const std::string& prefix = "") {
