@@ -27,7 +27,7 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 replay files (.RND) into FLI animations of 320 x 200 pixels and 256 colours.
 reelvu plays FLI animations at a speed that can be changed while watching,
 shows 320 x 200 GIF pictures and runs slide-show scripts, with menus, a
-control panel and a file requester. A thumbnailer gives FLI files their first
+control panel and a file requester. A thumbnailer gives FLI and FLC files their first
 frame as a picture in file managers.")
 # After the install into the package's staging folder: the manual pages
 # gzipped there.

@@ -1,5 +1,6 @@
-// The first frame of an animation file as the player shows it: the whole
-// 320 x 200 screen (the frame decoded onto a cleared screen) and the
+// The first frame of an animation file (FLI or FLC) as the player shows
+// it: the whole 320 x 200 screen (the frame decoded onto a cleared screen,
+// an FLC frame of another size placed on it as every picture is) and the
 // colour map it is seen through, in 6-bit levels. Nothing is shown and no
 // display is needed: the thumbnailer reads files with it.
 #pragma once

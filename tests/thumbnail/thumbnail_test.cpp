@@ -15,6 +15,7 @@
 #include "tests/support/fli_bytes.h"
 #include "tests/support/run.h"
 #include "tests/support/scratch.h"
+#include "tools/writers/flcwriter.h"
 
 namespace fs = std::filesystem;
 
@@ -199,6 +200,80 @@ TEST_F(Thumbnailer, AboveTheScreenWidthEachPixelIsTheNearestScreenPixel) {
             << x << "," << y;
 }
 
+// FLC frames of the screen's size, and of others placed as the player
+// places pictures: a smaller one centred on colour 0, a larger one reduced
+// to the screen by nearest pixels. The picture of each is drawn so that
+// what the screen shows of it is the test screen's left-half checks.
+struct FLC_CASE {
+  const char* what;
+  int w, h;
+  int left, top;  // where the screen shows picture pixel (0, 0)
+  int step;       // picture pixels to a screen pixel
+};
+
+const FLC_CASE* flc_case = nullptr;
+constexpr size_t FLC_CUT_AT = 128 + 16 + 600;  // the header, a frame header and some chunks
+
+// Picture k: for k = 0 the checks of colours 1 and 2 on the shown pixels
+// (colour 3 on the pixels a reduction leaves out), for k = 1 all colour 4.
+void flc_picture(int k, int w, int h, uint8_t* pixels) {
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      const bool shown = x % flc_case->step == 0 && y % flc_case->step == 0;
+      const int sx = x / flc_case->step, sy = y / flc_case->step;
+      pixels[size_t(y) * size_t(w) + size_t(x)] = uint8_t(k == 1 ? 4 : shown ? 1 + ((sx + sy) & 1) : 3);
+    }
+}
+
+TEST_F(Thumbnailer, FlcFramesShowAsThePlayerPlacesThem) {
+  const FLC_CASE cases[] = {
+      {"the screen's size", 320, 200, 0, 0, 1},
+      {"smaller: centred", 160, 100, 80, 50, 1},
+      {"twice as large: every other pixel", 640, 400, 0, 0, 2},
+  };
+  const SCREEN colours = test_screen();
+  uint8_t cmap8[768];
+  for (int i = 0; i < 768; i++) cmap8[i] = uint8_t(colours.cmap[i] << 2);
+  for (const FLC_CASE& c : cases) {
+    SCOPED_TRACE(c.what);
+    flc_case = &c;
+    FlcLayout layout;
+    layout.w = c.w;
+    layout.h = c.h;
+    ASSERT_TRUE(flc_write((dir.path / "a.flc").string(), flc_animation(layout, 2, {15, 7}, flc_picture, cmap8)));
+    // The screen the player shows: the checks where the picture stands,
+    // colour 0 around it.
+    SCREEN want;
+    std::memcpy(want.cmap, colours.cmap, sizeof want.cmap);
+    const int shown_w = c.w / c.step, shown_h = c.h / c.step;
+    for (int y = 0; y < shown_h; y++)
+      for (int x = 0; x < shown_w; x++)
+        want.pixels[size_t((c.top + y) * 320 + c.left + x)] = uint8_t(1 + ((x + y) & 1));
+    RUN r = run_exec("128", "a.flc", "a.png");
+    ASSERT_EQ(r.status, 0) << r.err;
+    PICTURE p;
+    ASSERT_TRUE(read_png(dir.path / "a.png", &p));
+    ASSERT_EQ(p.w, 128);
+    ASSERT_EQ(p.h, 96);
+    int worst = 0;
+    for (int y = 0; y < 96; y++)
+      for (int x = 0; x < 128; x++)
+        for (int ch = 0; ch < 3; ch++)
+          worst = std::max(worst, int(std::lround(std::fabs(p.rgb[size_t((y * 128 + x) * 3 + ch)] -
+                                                            area_mean(want, 128, 96, x, y, ch)))));
+    EXPECT_LE(worst, 1);
+  }
+  // Cut in its first frame: one line, no picture.
+  FlcBytes cut = flc_animation(FlcLayout{}, 2, {15, 7}, flc_picture, cmap8);
+  cut.resize(FLC_CUT_AT);
+  ASSERT_TRUE(flc_write((dir.path / "cut.flc").string(), cut));
+  RUN r = run_exec("128", "cut.flc", "cut.png");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "reelvu-thumbnailer: cut.flc: the file is truncated\n");
+  EXPECT_FALSE(fs::exists(dir.path / "cut.png"));
+  flc_case = nullptr;
+}
+
 // A file it cannot read: status 1, one line on the error stream naming the
 // file, and nothing written (an older picture of that name stays as it was).
 TEST_F(Thumbnailer, FailsWithOneLineAndWritesNothing) {
@@ -217,7 +292,7 @@ TEST_F(Thumbnailer, FailsWithOneLineAndWritesNothing) {
   } cases[] = {
       {"empty", Bytes{}, "truncated"},
       {"header only", fli_file_header(1, 5), "truncated"},
-      {"not an animation", Bytes(500, 'x'), "not an FLI"},
+      {"not an animation", Bytes(500, 'x'), "not an FLI or FLC"},
       {"cut in the first frame", Bytes(good.begin(), good.begin() + 2000), "truncated"},
       {"no frame mark", no_mark, "damaged"},
       {"impossible frame size", big, "damaged"},
