@@ -7,7 +7,7 @@
 namespace {
 
 const char help_text[] =
-    "Usage: celbuild [-v] <.RND, .SLD or file> <fliname> [speed]\n"
+    "Usage: celbuild [-v] <.RND, .SLD or file> [fliname [speed]]\n"
     "       celbuild --help | --version\n"
     "\n"
     "Converts rendering replay files (.RND) and vector slides (.SLD, or the\n"

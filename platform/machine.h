@@ -49,6 +49,10 @@ bool mach_mouse_reset();               // 00h: true when a mouse is there
 // click is lost between two polls.
 uint16_t mach_mouse_buttons();
 void mach_mouse_motion(int16_t* dx, int16_t* dy);  // 0Bh: mickeys since last call
+// The wheel, which the DOS mouse driver did not have, so it is no INT 33h
+// function: notches turned since the last call, positive towards the user
+// (the list moves down), negative away from the user (up); 0 without a mouse.
+int mach_mouse_wheel();
 
 // ---- Clock ----
 // Timer channel 0 divisor (65536 is the BIOS rate of 18.2 Hz); ticks are

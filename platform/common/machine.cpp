@@ -39,6 +39,7 @@ struct FRONT {
   uint16_t buttons = 0;         // held now
   uint16_t unread_presses = 0;  // pressed since the last reading of the buttons
   int px = 0, py = 0;
+  int wheel = 0;  // notches not yet read, towards the user positive
   MOUSE_SHADOW shadow{0, 0};
   uint64_t inputs = 0;  // input events so far: a wait for input ends when it moves
   // Waiting.
@@ -139,6 +140,14 @@ void input_buttons(uint16_t held) {
   ++F.inputs;
 }
 
+void input_wheel(int notches) {
+  // Kept within what a reading can report; a wheel spun for minutes
+  // without anyone reading it has said all it can.
+  const long w = long(F.wheel) + notches;
+  F.wheel = int(w > 32767 ? 32767 : w < -32767 ? -32767 : w);
+  ++F.inputs;
+}
+
 void input_quit() {
   if (F.quit_requested) return;  // asked once; asking again wakes nobody
   F.quit_requested = true;
@@ -175,6 +184,7 @@ void machine_reset() {
   timer_start(&F.timer, backend_now(), 65536);
   F.shift = F.buttons = F.unread_presses = 0;
   F.px = F.py = 0;
+  F.wheel = 0;
   F.shadow = MOUSE_SHADOW{0, 0};
   F.inputs = 0;
   F.empty_key_polls = 0;
@@ -332,6 +342,15 @@ void mach_mouse_motion(int16_t* dx, int16_t* dy) {
     return;
   }
   mouse_motion_to(&F.shadow, F.px, F.py, dx, dy);
+}
+
+int mach_mouse_wheel() {
+  service();
+  pure_read();
+  if (!backend_has_mouse()) return 0;
+  const int notches = F.wheel;
+  F.wheel = 0;
+  return notches;
 }
 
 void mach_set_timer_divisor(uint32_t divisor) {

@@ -85,6 +85,9 @@ void deliver(const HL_EVENT& e) {
     case HL_BUTTONS:
       fbm::input_buttons(e.buttons & 3);
       break;
+    case HL_WHEEL:
+      fbm::input_wheel(e.notches);
+      break;
     case HL_CLOSE:
       fbm::input_quit();
       break;
@@ -291,6 +294,12 @@ void hl_pointer(HL_SCRIPT* s, HL_AT at, int x, int y) {
 void hl_buttons(HL_SCRIPT* s, HL_AT at, uint16_t buttons) {
   HL_EVENT e = make_event(at, HL_BUTTONS);
   e.buttons = buttons;
+  s->events.push_back(e);
+}
+
+void hl_wheel(HL_SCRIPT* s, HL_AT at, int notches) {
+  HL_EVENT e = make_event(at, HL_WHEEL);
+  e.notches = notches;
   s->events.push_back(e);
 }
 

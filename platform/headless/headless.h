@@ -39,6 +39,7 @@ enum HL_KIND {
   HL_SHIFT,    // shift: the shift flags INT 16h 02h reports from then on
   HL_POINTER,  // x, y: the pointer moves to this pixel (clamped to 320 x 200)
   HL_BUTTONS,  // buttons: bit 0 left, bit 1 right, held from then on
+  HL_WHEEL,    // notches: the wheel turned towards the user (> 0) or away (< 0)
   HL_CLOSE,    // the window is closed: quit requested
 };
 
@@ -50,6 +51,7 @@ struct HL_EVENT {
   uint16_t shift;    // HL_SHIFT
   int x, y;          // HL_POINTER
   uint16_t buttons;  // HL_BUTTONS
+  int notches;       // HL_WHEEL
 };
 
 struct HL_SCRIPT {
@@ -86,6 +88,8 @@ void hl_key(HL_SCRIPT* s, HL_AT at, uint16_t key);
 void hl_shift(HL_SCRIPT* s, HL_AT at, uint16_t flags);
 void hl_pointer(HL_SCRIPT* s, HL_AT at, int x, int y);
 void hl_buttons(HL_SCRIPT* s, HL_AT at, uint16_t buttons);
+// Notches of the wheel, towards the user (> 0) or away (< 0), as one event.
+void hl_wheel(HL_SCRIPT* s, HL_AT at, int notches);
 void hl_close(HL_SCRIPT* s, HL_AT at);
 // A key held from `at` for `held_us` microseconds: the first word, then the
 // machine's repeats (500 ms, then every 33 ms), as the window gives them.

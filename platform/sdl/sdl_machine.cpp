@@ -5,6 +5,9 @@
 // front (platform/common/machine.cpp).
 #include <SDL.h>
 #include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
+#endif
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
@@ -35,6 +38,10 @@ struct STATE {
   bool video_up = false;
   SDL_Window* window = nullptr;
   int x11_fd = -1;                 // the X connection, when the window is on X11
+#if defined(SDL_VIDEO_DRIVER_X11)
+  Display* x11_display = nullptr;  // and the window on it
+  Window x11_window = 0;
+#endif
   SDL_Surface* surface = nullptr;  // the window's own pixels
   SDL_Surface* shadow = nullptr;   // 32-bit picture, for windows of other formats
   fbm::SCALER scaler;
@@ -45,6 +52,10 @@ struct STATE {
   int out_w = 1, out_h = 1, win_w = 1, win_h = 1;
   bool visible = true;
   bool fullscreen = false;
+  // Full screen made by moving and sizing the window ourselves, where no
+  // window manager answers the request; the window's place and size before.
+  bool own_fullscreen = false;
+  SDL_Rect before_fullscreen{0, 0, 0, 0};
   bool cursor_hidden = false;
   // Presenting.
   bool present_pending = false;
@@ -103,6 +114,23 @@ bool direct_format(const SDL_PixelFormat* f) {
   return f->BytesPerPixel == 4 && f->Rloss == 0 && f->Gloss == 0 && f->Bloss == 0;
 }
 
+// The window's size as the X server has it, which is what is seen: SDL's
+// own idea of it can be another (a full screen nobody carried out). False
+// when the window is not on X11.
+bool x11_window_size(int* w, int* h) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  XWindowAttributes a;
+  if (S.x11_display && S.x11_window && XGetWindowAttributes(S.x11_display, S.x11_window, &a)) {
+    *w = a.width;
+    *h = a.height;
+    return true;
+  }
+#endif
+  (void)w;
+  (void)h;
+  return false;
+}
+
 // Takes the window's surface as it is now and lays the picture out in it.
 void layout() {
   if (!S.window) return;
@@ -113,6 +141,16 @@ void layout() {
   if (!S.surface) return;
   S.out_w = S.surface->w > 0 ? S.surface->w : 1;
   S.out_h = S.surface->h > 0 ? S.surface->h : 1;
+  // On X11 the surface is the window's pixels one for one from its top
+  // left corner: the part the server's window covers is what is seen, and
+  // the pointer's window coordinates are in the same pixels.
+  int xw, xh;
+  if (x11_window_size(&xw, &xh) && xw > 0 && xh > 0) {
+    S.out_w = xw < S.out_w ? xw : S.out_w;
+    S.out_h = xh < S.out_h ? xh : S.out_h;
+    S.win_w = S.out_w;
+    S.win_h = S.out_h;
+  }
   // 320 x 200 shown at 4:3, letterboxed.
   int w = S.out_w, h = S.out_h;
   if (int64_t(w) * 3 > int64_t(h) * 4)
@@ -229,6 +267,10 @@ void close_window() {
   S.surface = nullptr;
   S.window = nullptr;
   S.x11_fd = -1;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  S.x11_display = nullptr;
+  S.x11_window = 0;
+#endif
   if (S.video_up) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   S.video_up = false;
 }
@@ -303,14 +345,79 @@ bool open_window(char* why, size_t why_size) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(S.window, &info) && info.subsystem == SDL_SYSWM_X11)
+  if (SDL_GetWindowWMInfo(S.window, &info) && info.subsystem == SDL_SYSWM_X11) {
     S.x11_fd = ConnectionNumber(info.info.x11.display);
+    S.x11_display = info.info.x11.display;
+    S.x11_window = info.info.x11.window;
+  }
 #endif
   S.visible = true;
   S.fullscreen = false;
+  S.own_fullscreen = false;
   S.cursor_hidden = false;
   layout();
   return true;
+}
+
+// ---- Full screen ----
+
+// Whether a window manager runs that can carry out a request for full
+// screen: one that follows the desktop's conventions says so on the root
+// window. Off X11 the window system itself answers.
+bool window_manager_answers() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (!S.x11_display) return true;
+  Atom check = XInternAtom(S.x11_display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  int rc = XGetWindowProperty(S.x11_display, DefaultRootWindow(S.x11_display), check, 0, 1, False,
+                              XA_WINDOW, &type, &format, &items, &after, &data);
+  bool there = rc == Success && type == XA_WINDOW && items == 1;
+  if (data) XFree(data);
+  return there;
+#else
+  return true;
+#endif
+}
+
+// Alt+Enter: desktop full screen and back. Where no window manager would
+// answer the request (a bare X server, a kiosk), the window is moved to
+// the display's corner and sized to it here, and put back as it was.
+void toggle_fullscreen() {
+  if (!S.window) return;
+  if (!S.fullscreen) {
+    if (window_manager_answers()) {
+      SDL_SetWindowFullscreen(S.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+      SDL_Rect display;
+      int index = SDL_GetWindowDisplayIndex(S.window);
+      if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &display) != 0) return;
+      SDL_GetWindowPosition(S.window, &S.before_fullscreen.x, &S.before_fullscreen.y);
+      SDL_GetWindowSize(S.window, &S.before_fullscreen.w, &S.before_fullscreen.h);
+      SDL_SetWindowPosition(S.window, display.x, display.y);
+      SDL_SetWindowSize(S.window, display.w, display.h);
+      SDL_RaiseWindow(S.window);
+      S.own_fullscreen = true;
+    }
+    S.fullscreen = true;
+  } else {
+    if (S.own_fullscreen) {
+      SDL_SetWindowSize(S.window, S.before_fullscreen.w, S.before_fullscreen.h);
+      SDL_SetWindowPosition(S.window, S.before_fullscreen.x, S.before_fullscreen.y);
+      S.own_fullscreen = false;
+    } else {
+      SDL_SetWindowFullscreen(S.window, 0);
+    }
+    S.fullscreen = false;
+  }
+#if defined(SDL_VIDEO_DRIVER_X11)
+  // The server has carried the move out before the size is asked again.
+  if (S.x11_display) XSync(S.x11_display, False);
+#endif
+  redraw_all();
 }
 
 // ---- Events ----
@@ -376,11 +483,7 @@ void handle(const SDL_Event& e) {
       SDL_Scancode sc = e.key.keysym.scancode;
       if (e.type == SDL_KEYDOWN && (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) &&
           (S.keyboard.shift & fbm::SHIFT_ALT)) {
-        if (!e.key.repeat && S.window) {
-          S.fullscreen = !S.fullscreen;
-          SDL_SetWindowFullscreen(S.window, S.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-          redraw_all();
-        }
+        if (!e.key.repeat) toggle_fullscreen();
         break;
       }
       uint16_t word = sdl_keyboard_event(&S.keyboard, e.key, now_us());
@@ -400,6 +503,13 @@ void handle(const SDL_Event& e) {
         S.buttons &= uint16_t(~bit);
       move_pointer(e.button.x, e.button.y);
       fbm::input_buttons(S.buttons);
+      break;
+    }
+    case SDL_MOUSEWHEEL: {
+      // SDL counts a turn away from the user as positive. A desktop set to
+      // "natural" scrolling has already flipped the sign; it is left so,
+      // and the list moves the way every other list on that desktop does.
+      if (e.wheel.y) fbm::input_wheel(-e.wheel.y);
       break;
     }
     default:

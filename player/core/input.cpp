@@ -20,6 +20,7 @@ struct INPUT_STATE {
   int mouse_present = 0;
   int16_t mouse_x = 0, mouse_y = 0;
   uint16_t mouse_buttons = 0, mouse_prev_buttons = 0;
+  int mouse_wheel = 0;
   int key_hit = 0;
   uint16_t key_code = 0;
   int input_changed = 0;
@@ -42,6 +43,7 @@ int16_t& mouse_x = input_state.mouse_x;
 int16_t& mouse_y = input_state.mouse_y;
 uint16_t& mouse_buttons = input_state.mouse_buttons;
 uint16_t& mouse_prev_buttons = input_state.mouse_prev_buttons;
+int& mouse_wheel = input_state.mouse_wheel;
 int& key_hit = input_state.key_hit;
 uint16_t& key_code = input_state.key_code;
 int& input_changed = input_state.input_changed;
@@ -128,6 +130,7 @@ void poll_input() {
   int16_t prev_x = mouse_x, prev_y = mouse_y;
   mouse_prev_buttons = mouse_buttons;
   key_hit = 0;
+  mouse_wheel = 0;
 
   // Without a driver there is nobody to answer INT 33h: the mouse state
   // simply stays where it is.
@@ -137,6 +140,8 @@ void poll_input() {
     mouse_call(0x0B);
     acc_x += int16_t(mouse_regs.cx);
     acc_y += int16_t(mouse_regs.dx);
+    // The wheel has no INT 33h function: the machine reports it apart.
+    mouse_wheel = mach_mouse_wheel();
   }
 
   if (bios_key_waiting()) {

@@ -10,6 +10,9 @@ extern int16_t& mouse_x;
 extern int16_t& mouse_y;
 extern uint16_t& mouse_buttons;
 extern uint16_t& mouse_prev_buttons;
+// Notches the wheel turned since the poll before: towards the user
+// positive (down a list), away negative; 0 without a mouse.
+extern int& mouse_wheel;
 extern int& key_hit;
 extern uint16_t& key_code;
 extern int& input_changed;

@@ -102,14 +102,29 @@ void wait_retrace() {
   wait_vblank();
 }
 
-void wait_input() {
+namespace {
+
+// Polls, the cursor drawn, until `ready` says the poll brought what the
+// caller waits for.
+void wait_until(bool (*ready)()) {
   save_under_cursor();
   draw_cursor();
   do {
     poll_input();
-  } while (!input_changed && !key_hit);
+  } while (!ready());
   restore_under_cursor();
 }
+
+bool changed_or_key() { return input_changed || key_hit; }
+bool changed_key_or_wheel() { return input_changed || key_hit || mouse_wheel; }
+bool click_or_key() { return key_hit || new_press(2) || new_press(1); }
+bool click_key_or_wheel() { return click_or_key() || mouse_wheel; }
+
+}  // namespace
+
+void wait_input() { wait_until(changed_or_key); }
+
+void wait_input_or_wheel() { wait_until(changed_key_or_wheel); }
 
 void wait_input_for(int n) {
   save_under_cursor();
@@ -129,15 +144,9 @@ void wait_left_up() {
   restore_under_cursor();
 }
 
-void wait_click_or_key() {
-  save_under_cursor();
-  draw_cursor();
-  for (;;) {
-    poll_input();
-    if (key_hit || new_press(2) || new_press(1)) break;
-  }
-  restore_under_cursor();
-}
+void wait_click_or_key() { wait_until(click_or_key); }
+
+void wait_click_key_or_wheel() { wait_until(click_key_or_wheel); }
 
 void read_buttons() {
   if (!mouse_present) return;

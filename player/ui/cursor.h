@@ -17,9 +17,13 @@ void draw_cursor();
 void unget_input();
 void wait_retrace();
 void wait_input();
+// wait_input, also ended by a turn of the wheel (mouse_wheel).
+void wait_input_or_wheel();
 void wait_input_for(int n);
 void wait_left_up();
 void wait_click_or_key();
+// wait_click_or_key, also ended by a turn of the wheel (mouse_wheel).
+void wait_click_key_or_wheel();
 void read_buttons();
 int hold_delay(int t);
 void repeat_while_held(void (*fn)());

@@ -180,7 +180,7 @@ int edit_field(GADGET* g) {
   int result = 0;
   for (;;) {
     block_cursor(g, f);
-    wait_input();
+    wait_input_or_wheel();
     block_cursor(g, f);
     if (new_press(1) || new_press(2)) {
       if (in_gadget(g)) {
@@ -188,6 +188,10 @@ int edit_field(GADGET* g) {
         continue;
       }
       unget_input();
+      break;
+    }
+    if (!key_hit && mouse_wheel) {
+      field_state.ended_by = FIELD_WHEEL;
       break;
     }
     if (!key_hit) continue;

@@ -26,6 +26,7 @@ enum FIELD_OUTCOME {
   FIELD_ENTER,    // Enter ends the editing
   FIELD_TAB,      // Tab ends it and moves on to the next field
   FIELD_PAGE,     // PgUp or PgDn: not the field's; the editing stops for it
+  FIELD_WHEEL,    // the wheel turned: not the field's either (mouse_wheel holds it)
 };
 
 // How the last edit_field ended: the outcome of the key that ended it, or
@@ -53,6 +54,7 @@ void field_swap(TEXT_FIELD* f);
 void draw_field(GADGET* g);
 void field_undo(GADGET* clicked, GADGET* field_gadget);
 // Returns 1 when ended by Enter or Tab, 0 when ended by a click outside
-// the field (the click is left for the dialog) or by PgUp or PgDn (key_hit
-// and key_code still hold the key, for the caller to hand on).
+// the field (the click is left for the dialog), by PgUp or PgDn (key_hit
+// and key_code still hold the key, for the caller to hand on) or by a turn
+// of the wheel (mouse_wheel holds the notches).
 int edit_field(GADGET* field_gadget);

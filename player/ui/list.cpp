@@ -74,6 +74,15 @@ void step_page_down(SCROLL_LIST* l) {
   clamp_top(l);
 }
 
+void step_lines(SCROLL_LIST* l, int n) {
+  // More steps than entries end where count steps end.
+  const int steps = std::min(n < 0 ? -n : n, std::max(l->count, 0) + 1);
+  for (int i = 0; i < steps; i++) {
+    if (n > 0) step_line_down(l);
+    else step_line_up(l);
+  }
+}
+
 int drag_top(const SCROLL_LIST* l, int bar_h, int t0, int dy) {
   long long h2 = bar_h - l->knob_h - 2;
   if (h2 <= 0) return t0;
@@ -237,6 +246,15 @@ void list_page_down_action(GADGET* key_gadget) {
   if (!started_by_key(0x5100) || l->count <= 0 || l->count <= l->visible) return;
   list_state.scrolling = l;
   page_down();
+}
+
+void list_wheel_action(SCROLL_LIST* l, int notches) {
+  if (notches == 0 || l->count <= 0) return;
+  const int top = l->top;
+  step_lines(l, notches);
+  if (l->top == top) return;
+  list_state.scrolling = l;
+  redraw_scrolling();
 }
 
 void scroll_bar_action(GADGET* bar) {

@@ -56,6 +56,9 @@ void step_line_up(SCROLL_LIST* l);
 void step_line_down(SCROLL_LIST* l);
 void step_page_up(SCROLL_LIST* l);
 void step_page_down(SCROLL_LIST* l);
+// n lines down (n > 0) or up (n < 0), each as one click of an arrow, so
+// kept within the entries as the arrows keep it.
+void step_lines(SCROLL_LIST* l, int n);
 // The top a drag of the knob gives: started at top t0, the pointer moved
 // dy rows.
 int drag_top(const SCROLL_LIST* l, int bar_h, int t0, int dy);
@@ -78,6 +81,9 @@ void list_line_up_action(GADGET* arrow);
 void list_line_down_action(GADGET* arrow);
 void list_page_down_action(GADGET* key_gadget);
 void scroll_bar_action(GADGET* bar);
+// Turns of the wheel: `notches` lines down (> 0) or up (< 0), the list
+// redrawn when its top moved.
+void list_wheel_action(SCROLL_LIST* l, int notches);
 // The arrows of the scroll buttons: 9 x 5, centre (4, 2).
 struct ICON;
 extern const ICON list_up_arrow, list_down_arrow;

@@ -387,13 +387,20 @@ void list_action(GADGET* g) {
   req.have_last_pick = 1;
 }
 
-// Edits a field; PgUp and PgDn typed meanwhile scroll the list, and the
-// editing goes on where it was, its undo text still the one from before.
+void wheel_over_list();
+
+// Edits a field; PgUp and PgDn typed meanwhile, and the wheel turned over
+// the list, scroll the list, and the editing goes on where it was, its
+// undo text still the one from before.
 void edit_with_paging(GADGET* g) {
   for (;;) {
     edit_field(g);
-    if (field_state.ended_by != FIELD_PAGE) return;
-    dispatch_key(&requester_window);
+    if (field_state.ended_by == FIELD_PAGE)
+      dispatch_key(&requester_window);
+    else if (field_state.ended_by == FIELD_WHEEL)
+      wheel_over_list();
+    else
+      return;
     field_state.keep_prev = 1;
   }
 }
@@ -509,9 +516,23 @@ void (*requester_wait_hook)() = nullptr;
 
 namespace {
 
+// The wheel scrolls the list while the pointer is over the list, its
+// scroll bar or the bar's arrows; elsewhere its turns are let go.
+void wheel_over_list() {
+  if (in_gadget(&requester_list) || in_gadget(&requester_bar) || in_gadget(&requester_up) ||
+      in_gadget(&requester_down))
+    list_wheel_action(&req.list, mouse_wheel);
+}
+
+// Waits for the click or key the dialog acts on; turns of the wheel are
+// taken on the way.
 void requester_wait() {
-  if (requester_wait_hook) requester_wait_hook();
-  wait_click_or_key();
+  for (;;) {
+    if (requester_wait_hook) requester_wait_hook();
+    wait_click_key_or_wheel();
+    if (key_hit || new_press(1) || new_press(2)) return;
+    wheel_over_list();
+  }
 }
 
 // The drive buttons show the drives there are, packed from the first place;

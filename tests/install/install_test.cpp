@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/support/run.h"
 #include "tests/support/scratch.h"
@@ -16,11 +18,7 @@ namespace {
 // Runs a shell command, its output into a file of the scratch folder;
 // returns the status and the output.
 int shell(const SCRATCH_DIR& scratch, const std::string& command, std::string* output) {
-  const fs::path log = scratch.path / "command.log";
-  int rc = std::system(("( " + command + " ) >" + shell_quote(log.string()) + " 2>&1").c_str());
-  *output = read_text(log);
-  fs::remove(log);
-  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  return shell_output(scratch.path / "command.log", command, output);
 }
 
 class Install : public ::testing::Test {
@@ -52,8 +50,10 @@ std::string Install::log_;
 TEST_F(Install, PutsEachFileInItsUsualPlace) {
   ASSERT_EQ(status_, 0) << log_;
   const char* const files[] = {"share/man/man1/celbuild.1", "share/man/man1/reelvu.1",
+                               "share/man/man1/reelvu-thumbnailer.1",
                                "share/applications/reelvu.desktop",
-                               "share/icons/hicolor/scalable/apps/reelvu.svg"};
+                               "share/icons/hicolor/scalable/apps/reelvu.svg",
+                               "share/thumbnailers/reelvu.thumbnailer", "bin/reelvu-thumbnailer"};
   for (const char* f : files) EXPECT_TRUE(fs::is_regular_file(at(f))) << f;
 #if defined(CELBUILD_EXE) && defined(REELVU_EXE)
   for (const char* p : {"bin/celbuild", "bin/reelvu"}) {
@@ -70,9 +70,9 @@ TEST_F(Install, PutsEachFileInItsUsualPlace) {
   for (const auto& e : fs::recursive_directory_iterator(prefix_->path / "usr"))
     count += e.is_regular_file();
 #if defined(CELBUILD_EXE) && defined(REELVU_EXE)
-  EXPECT_EQ(count, 6);
+  EXPECT_EQ(count, 9);
 #else
-  EXPECT_EQ(count, 4);
+  EXPECT_EQ(count, 7);
 #endif
 }
 
@@ -94,10 +94,41 @@ TEST_F(Install, DesktopEntryOpensFliAnimationsAndValidates) {
   EXPECT_EQ(out, "");
 }
 
+// The file manager finds the thumbnailer by its entry and runs the Exec
+// line with the program on the PATH: for size 128 that writes a 128 x 96
+// PNG of the first frame.
+TEST_F(Install, ThumbnailerEntryRunsTheInstalledProgram) {
+  ASSERT_EQ(status_, 0) << log_;
+  const std::string entry = read_text(at("share/thumbnailers/reelvu.thumbnailer"));
+  EXPECT_EQ(entry.rfind("[Thumbnailer Entry]\n", 0), 0u) << entry;
+  EXPECT_NE(entry.find("\nMimeType=video/x-flic;\n"), std::string::npos) << entry;
+  const std::string key = "\nExec=";
+  const size_t at_exec = entry.find(key);
+  ASSERT_NE(at_exec, std::string::npos) << entry;
+  std::string exec = entry.substr(at_exec + key.size(), entry.find('\n', at_exec + 1) - at_exec - key.size());
+  EXPECT_EQ(exec, "reelvu-thumbnailer -s %s %i %o");
+  const fs::path sample = fs::path(FB_SOURCE_DIR) / "fuzz/fli/play_corpus/sample_render.fli";
+  const fs::path png = prefix_->path / "thumb.png";
+  for (const auto& [field, value] : {std::pair<std::string, std::string>{"%s", "128"},
+                                     {"%i", shell_quote(sample.string())},
+                                     {"%o", shell_quote(png.string())}})
+    exec.replace(exec.find(field), field.size(), value);
+  std::string out;
+  ASSERT_EQ(shell(*prefix_, "PATH=" + shell_quote(at("bin").string()) + ":/usr/bin:/bin " + exec, &out), 0)
+      << out;
+  const std::vector<uint8_t> b = read_bytes(png);
+  ASSERT_GE(b.size(), 24u);
+  EXPECT_EQ(std::string(b.begin() + 1, b.begin() + 4), "PNG");
+  auto be32 = [&](size_t i) { return (b[i] << 24) | (b[i + 1] << 16) | (b[i + 2] << 8) | b[i + 3]; };
+  EXPECT_EQ(be32(16), 128);  // IHDR width
+  EXPECT_EQ(be32(20), 96);   // and height
+  fs::remove(png);
+}
+
 TEST_F(Install, ManualPagesHaveNoWarnings) {
   ASSERT_EQ(status_, 0) << log_;
   if (std::string(FB_MANDOC).empty()) GTEST_SKIP() << "mandoc is not installed (scripts/deps installs it)";
-  for (const char* page : {"celbuild.1", "reelvu.1"}) {
+  for (const char* page : {"celbuild.1", "reelvu.1", "reelvu-thumbnailer.1"}) {
     std::string out;
     EXPECT_EQ(shell(*prefix_,
                     shell_quote(FB_MANDOC) + " -T lint -W warning " +

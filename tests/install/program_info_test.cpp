@@ -3,6 +3,7 @@
 // read as the program always read it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@ std::vector<PROGRAM> programs() {
 #ifdef REELVU_EXE
   p.push_back({"reelvu", REELVU_EXE});
 #endif
+  p.push_back({"reelvu-thumbnailer", THUMBNAILER_EXE});
   return p;
 }
 
@@ -78,7 +80,19 @@ TEST_P(ProgramInfo, VersionIsOneLine) {
   EXPECT_TRUE(entries(work()).empty());
 }
 
-std::string program_name(const ::testing::TestParamInfo<PROGRAM>& info) { return info.param.name; }
+// The output name may be left out (it is then asked for), and so the
+// speed after it: the help shows both as optional, as the README does.
+TEST(ConverterHelp, ShowsTheOutputNameAndSpeedAsOptional) {
+  SCRATCH_DIR scratch("program_info");
+  RUN r = run_program(scratch.path, scratch.path / "io", programs()[0].exe, {"--help"});
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "Usage: celbuild [-v] <.RND, .SLD or file> [fliname [speed]]");
+}
+
+std::string program_name(const ::testing::TestParamInfo<PROGRAM>& info) {
+  std::string name = info.param.name;
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramInfo, ::testing::ValuesIn(programs()), program_name);
 

@@ -237,13 +237,33 @@ TEST_F(Headless, APressReadWhileHeldIsNotShownAgainAfterTheRelease) {
   EXPECT_EQ(mach_mouse_buttons(), 0) << "the press was read while it was held";
 }
 
+// The wheel is an input of its own: notches add up until read, a reading
+// hands them out once, and no key word or button comes of them.
+TEST_F(Headless, WheelNotchesAddUpUntilReadAndAreReadOnce) {
+  HL_SCRIPT s;
+  hl_wheel(&s, hl_ms(1), 1);
+  hl_wheel(&s, hl_ms(2), 2);
+  hl_wheel(&s, hl_ms(5), -4);
+  hl_reset(s);
+  EXPECT_EQ(mach_mouse_wheel(), 0);
+  hl_advance_us(3000);
+  EXPECT_EQ(mach_mouse_wheel(), 3);
+  EXPECT_EQ(mach_mouse_wheel(), 0);
+  hl_advance_us(3000);
+  EXPECT_EQ(mach_mouse_wheel(), -4);
+  EXPECT_FALSE(mach_key_waiting(nullptr));
+  EXPECT_EQ(mach_mouse_buttons(), 0);
+}
+
 TEST_F(Headless, NoMouseMeansNoButtonsAndNoMotion) {
   HL_SCRIPT s;
   s.no_mouse = true;
   hl_pointer(&s, hl_us(0), 100, 100);
   hl_buttons(&s, hl_us(0), 3);
+  hl_wheel(&s, hl_us(0), 2);
   hl_reset(s);
   EXPECT_FALSE(mach_mouse_reset());
+  EXPECT_EQ(mach_mouse_wheel(), 0);
   int16_t dx, dy;
   mach_mouse_motion(&dx, &dy);
   EXPECT_EQ(dx, 0);

@@ -2,6 +2,8 @@
 // the knob's drag, on a bar 54 pixels high with 10 visible lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "player/ui/list.h"
@@ -114,6 +116,37 @@ INSTANTIATE_TEST_SUITE_P(
                     StepCase{"page down stops at the bottom", 100, 85, step_page_down, 90},
                     StepCase{"page down with 3 entries stays at 0", 3, 0, step_page_down, 0}),
     CaseNameFromWhat());
+
+// Turns of the wheel: n lines at once, each kept within the entries as an
+// arrow keeps it.
+TEST(StepLines, MoveAsManyArrowClicksWould) {
+  struct {
+    const char* what;
+    int count, top, n, top_after;
+  } cases[] = {
+      {"ten down over 28 entries is a page", 28, 0, 10, 10},
+      {"down stops at the last page", 28, 15, 10, 18},
+      {"very many down", 28, 0, 1000000, 18},
+      {"up", 28, 12, -3, 9},
+      {"up stops at the top", 28, 2, -10, 0},
+      {"very many up", 28, 18, -1000000, 0},
+      {"none", 28, 7, 0, 7},
+      {"down with fewer entries than lines stays", 6, 0, 4, 0},
+      {"no entries", 0, 0, 3, 0},
+  };
+  for (const auto& c : cases) {
+    Chain ch(c.count);
+    SCROLL_LIST l = list_of(ch, c.top);
+    step_lines(&l, c.n);
+    EXPECT_EQ(l.top, c.top_after) << c.what;
+    // The same as clicking an arrow that many times.
+    SCROLL_LIST a = list_of(ch, c.top);
+    for (int i = 0; i < std::min(std::abs(c.n), 100); i++) (c.n > 0 ? step_line_down : step_line_up)(&a);
+    if (std::abs(c.n) <= 100) {
+      EXPECT_EQ(l.top, a.top) << c.what;
+    }
+  }
+}
 
 struct DragCase {
   const char* what;

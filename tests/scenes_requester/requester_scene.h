@@ -84,6 +84,12 @@ struct Scene {
     return *this;
   }
   Scene& click(AT p) { return move(p).press().release(); }
+  // The wheel turned by notches: towards the user (> 0, down) or away.
+  Scene& wheel(int notches) {
+    hl_wheel(&s, hl_ms(t), notches);
+    t += 30;
+    return *this;
+  }
   Scene& hold(AT p, uint64_t ms) {
     move(p).press();
     t += ms;
@@ -191,6 +197,14 @@ class RequesterScene : public testing::Test {
     return r;
   }
   std::string in_tree(const std::string& rel) const { return tree.dos(rel); }
+  // F000.FLI, F001.FLI ... in the tree, n of them.
+  void numbered_files(int n) {
+    for (int i = 0; i < n; i++) {
+      char name[16];
+      std::snprintf(name, sizeof name, "F%03d.FLI", i);
+      tree.file(name);
+    }
+  }
 
   ScratchTree tree;
   std::string preset_file;

@@ -377,11 +377,7 @@ class Scrolling : public RequesterScene {
  protected:
   void SetUp() override {
     RequesterScene::SetUp();
-    for (int i = 0; i < 100; i++) {
-      char name[16];
-      std::snprintf(name, sizeof name, "F%03d.FLI", i);
-      tree.file(name);
-    }
+    numbered_files(100);
   }
   // The knob's middle row on the screen for the list's top.
   int knob_row(int top) {
@@ -471,6 +467,55 @@ TEST_F(Scrolling, AHeldArrowRepeats) {
   run(sc);
   ASSERT_EQ(snaps().size(), 2u);
   EXPECT_EQ(snaps()[1].top, 5);
+}
+
+// A list of 28 entries (a page and eight lines) for the wheel.
+class Wheel : public RequesterScene {
+ protected:
+  void SetUp() override {
+    RequesterScene::SetUp();
+    numbered_files(28);
+  }
+};
+
+TEST_F(Wheel, TenNotchesOverTheListShowWhatOnePageDownShows) {
+  Scene sc;
+  sc.key(K_TAB).move(list_line(3));
+  for (int i = 0; i < 10; i++) sc.wheel(1);
+  sc.key(K_PGUP).key(K_PGDN).key(K_SPACE);
+  run(sc);
+  std::vector<int> tops;
+  for (const SNAP& s : snaps()) tops.push_back(s.top);
+  EXPECT_EQ(tops, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 10}));
+  ASSERT_EQ(snaps().size(), 13u);
+  EXPECT_TRUE(snaps()[10].screen == snaps()[12].screen) << "names, knob and all";
+  EXPECT_FALSE(snaps()[10].screen == snaps()[11].screen);
+}
+
+// Over the bar and the arrows the wheel scrolls too, kept within the
+// entries as the arrows keep the list; elsewhere it does nothing.
+TEST_F(Wheel, TurnsOverTheBarAndArrowsAreClampedAndElsewhereDoNothing) {
+  Scene sc;
+  sc.key(K_TAB).move(AT{10, 150}).wheel(30).wheel(-5).move(DOWN_ARROW).wheel(1).move(UP_ARROW).wheel(-2);
+  sc.move(FILE_FIELD).wheel(3).move(AT{150, 120}).wheel(-3).key(K_SPACE);
+  run(sc);
+  std::vector<int> tops;
+  for (const SNAP& s : snaps()) tops.push_back(s.top);
+  EXPECT_EQ(tops, (std::vector<int>{0, 18, 13, 14, 12, 12, 12}));
+  EXPECT_FALSE(returned) << "no turn is a click";
+}
+
+// While a name is typed the wheel scrolls the list as PgDn does, and the
+// typing goes on in the same field with the same undo text.
+TEST_F(Wheel, TurnsWhileTypingScrollTheListAndTheTypingGoesOn) {
+  preset_file = "OLD";
+  Scene sc;
+  sc.key(K_ESC).type("f0").move(list_line(5)).wheel(3).wheel(-1).type("12").key(K_ENTER);
+  run(sc);
+  EXPECT_TRUE(returned);
+  EXPECT_EQ(result, in_tree("F012.FLI"));
+  EXPECT_EQ(req.list.top, 2);
+  EXPECT_EQ(std::string(req.file_prev), "OLD");
 }
 
 TEST_F(RequesterScene, AFewEntriesFillTheKnobAndIgnoreTheBar) {

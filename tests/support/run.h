@@ -63,3 +63,13 @@ inline RUN run_program(const std::filesystem::path& workdir, const std::filesyst
   r.status = std::atoi(read_text(io / "status").c_str());
   return r;
 }
+
+// Runs a shell command with both streams into the file `log`; returns the
+// command's status (-1 when a signal ended it) and the output, and removes
+// the log.
+inline int shell_output(const std::filesystem::path& log, const std::string& command, std::string* output) {
+  int rc = std::system(("( " + command + " ) >" + shell_quote(log.string()) + " 2>&1").c_str());
+  *output = read_text(log);
+  std::filesystem::remove(log);
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}

@@ -4,7 +4,10 @@
 // the animation's own.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -113,6 +116,61 @@ TEST_F(RequesterWindow, LoadsASampleByNamePlaysItAndStepsIt) {
   }
 
   keys(wid, "q y");
+  ASSERT_TRUE(wait_for_file(dir / "status", 20)) << "reelvu did not end";
+  EXPECT_EQ(std::atoi(slurp(dir / "status").c_str()), 0) << slurp(dir / "out.txt");
+}
+
+// The wheel of a real mouse (X buttons 4 and 5) over the list: each notch
+// a line, as the headless twin shows it with scripted notches.
+TEST_F(RequesterWindow, TheWheelOverTheListScrollsItAsTheTwinShows) {
+  for (int i = 0; i < 28; i++) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%03d.FLI", i);
+    std::ofstream(dir / name) << "x";
+  }
+  // The twin opens the requester, ends the editing with Tab and turns the
+  // wheel over the list: `down` notches towards the user, then `up` away.
+  auto twin_frame = [&](int down, int up, HL_CAPTURE* frame) {
+    HL_SCRIPT twin;
+    twin.time_limit_us = 8 * 1000000ull;
+    hl_pointer(&twin, hl_ms(100), 50, 140);
+    uint64_t t = 500;
+    for (uint16_t k : {0x2166, 0x2166, 0x0F09}) hl_key(&twin, hl_ms(t += 300), k);  // f, f, Tab
+    for (int i = 0; i < down; i++) hl_wheel(&twin, hl_ms(t += 50), 1);
+    for (int i = 0; i < up; i++) hl_wheel(&twin, hl_ms(t += 50), -1);
+    HL_RESULT r;
+    if (!hl_run(reelvu_main, {"reelvu"}, twin, dir.c_str(), &r) || r.captures.empty()) return false;
+    *frame = r.captures.back();
+    return true;
+  };
+  HL_CAPTURE down, back;
+  ASSERT_TRUE(twin_frame(10, 0, &down));
+  ASSERT_TRUE(twin_frame(10, 3, &back));
+  ASSERT_NE(0, std::memcmp(down.pixels, back.pixels, sizeof down.pixels));
+
+  start_reelvu();
+  std::string wid = window_id();
+  ASSERT_FALSE(wid.empty()) << "no window appeared";
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  // Picture pixel 50, 140 in the 960 x 720 window: the list's fourth line.
+  ASSERT_EQ(sh(env() + "xdotool mousemove --window " + wid + " 151 505"), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  keys(wid, "f f Tab");
+  XWD_IMAGE shot;
+  int compared = 0;
+  for (const auto& [button, frame] : {std::pair<int, const HL_CAPTURE*>{5, &down}, {4, &back}}) {
+    const int notches = button == 5 ? 10 : 3;
+    ASSERT_EQ(sh(env() + "xdotool click --repeat " + std::to_string(notches) + " --delay 60 " +
+                 std::to_string(button)),
+              0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(steady_shot(wid, &shot));
+    EXPECT_EQ(window_mismatches(shot, frame->pixels, frame->dac, 0, 200, &compared), 0)
+        << notches << " notches of button " << button;
+    EXPECT_GT(compared, 20000);
+  }
+
+  keys(wid, "space q y");
   ASSERT_TRUE(wait_for_file(dir / "status", 20)) << "reelvu did not end";
   EXPECT_EQ(std::atoi(slurp(dir / "status").c_str()), 0) << slurp(dir / "out.txt");
 }

@@ -180,6 +180,105 @@ TEST_F(Window, HoverOpensPlayerAClickChoosesQuitAndYesEndsWithStatusZero) {
   EXPECT_EQ(std::atoi(slurp(dir / "status").c_str()), 0) << slurp(dir / "out.txt");
 }
 
+// Where the window is and how large, as the X server has it.
+struct GEOMETRY {
+  int x = -1, y = -1, w = -1, h = -1;
+  bool operator==(const GEOMETRY&) const = default;
+};
+
+// Alt+Enter on an X server with no window manager (the test's Xvfb runs
+// none): the window is moved to the corner and sized to the whole screen,
+// shows all of the picture there, and the pointer hits what it is over; a
+// second Alt+Enter puts the window back where it was, at its size.
+TEST_F(Window, AltEnterWithoutAWindowManagerFillsTheScreenAndComesBack) {
+  // The start screen with the pointer at its middle, on the headless machine.
+  HL_SCRIPT twin;
+  twin.time_limit_us = 3 * 1000000ull;
+  hl_pointer(&twin, hl_ms(100), 160, 100);
+  HL_RESULT expect;
+  ASSERT_TRUE(hl_run(reelvu_main, {"reelvu"}, twin, dir.c_str(), &expect));
+  ASSERT_FALSE(expect.captures.empty());
+  const HL_CAPTURE& start = expect.captures.back();
+
+  start_reelvu();
+  const std::string wid = window_id();
+  ASSERT_FALSE(wid.empty()) << "no window appeared";
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  auto geometry = [&] {
+    GEOMETRY g;
+    const fs::path f = dir / "geometry";
+    if (sh(env() + "xdotool getwindowgeometry --shell " + wid + " >'" + f.string() + "'") != 0) return g;
+    std::istringstream in(slurp(f));
+    for (std::string line; std::getline(in, line);) {
+      const size_t eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      const std::string key = line.substr(0, eq);
+      const int v = std::atoi(line.c_str() + eq + 1);
+      if (key == "X") g.x = v;
+      if (key == "Y") g.y = v;
+      if (key == "WIDTH") g.w = v;
+      if (key == "HEIGHT") g.h = v;
+    }
+    return g;
+  };
+  auto wait_geometry = [&](const GEOMETRY& want) {
+    GEOMETRY g;
+    for (int attempt = 0; attempt < 60 && !(g == want); ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      g = geometry();
+    }
+    return g;
+  };
+  const GEOMETRY window = geometry();
+  ASSERT_EQ(window.w, 960);
+  ASSERT_EQ(window.h, 720);
+
+  ASSERT_EQ(sh(env() + "xdotool windowfocus --sync " + wid + " key alt+Return"), 0);
+  const GEOMETRY screen{0, 0, 1024, 768};
+  EXPECT_EQ(wait_geometry(screen), screen) << "the window does not cover the screen";
+  // The system pointer over picture pixel 160, 100 of the whole screen.
+  ASSERT_EQ(sh(env() + "xdotool mousemove 513 385"), 0);
+  XWD_IMAGE shot;
+  PICTURE_CHECK check;
+  for (int attempt = 0; attempt < 60; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ASSERT_TRUE(shoot(wid, &shot));
+    check = check_picture(shot, start);
+    if (check.wrong == 0 && shot.width == 1024) break;
+  }
+  EXPECT_EQ(shot.width, 1024);
+  EXPECT_EQ(shot.height, 768);
+  EXPECT_GT(check.compared, 20000);
+  EXPECT_EQ(check.wrong, 0) << "of " << check.compared << " pixels compared; first: " << check.first_wrong;
+  // Hovering over PLAYER, in screen pixels, opens its panel.
+  ASSERT_EQ(sh(env() + "xdotool mousemove " + std::to_string(int(20.5 * 3.2)) + " " +
+               std::to_string(int(3.5 * 3.84))),
+            0);
+  bool opened = false;
+  for (int attempt = 0; attempt < 20 && !opened; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    opened = shoot(wid, &shot) && channel_diff(picture_rgb(shot, 5, 20), WINDOW_DARK) <= 8;
+  }
+  EXPECT_TRUE(opened) << "the PLAYER panel did not open";
+  ASSERT_EQ(sh(env() + "xdotool mousemove 513 385"), 0);
+
+  ASSERT_EQ(sh(env() + "xdotool windowfocus --sync " + wid + " key alt+Return"), 0);
+  EXPECT_EQ(wait_geometry(window), window) << "the window did not come back as it was";
+  // QUIT clicked in the window as it is again, and "y": status 0.
+  auto at = [&](int x, int y) {
+    return std::to_string(window.x + int((x + 0.5) * 3)) + " " + std::to_string(window.y + int((y + 0.5) * 3.6));
+  };
+  ASSERT_EQ(sh(env() + "xdotool mousemove " + at(20, 3)), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(sh(env() + "xdotool mousemove " + at(20, 28)), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_EQ(sh(env() + "xdotool mousedown 1 sleep 0.1 mouseup 1"), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(sh(env() + "xdotool windowfocus --sync " + wid + " key y"), 0);
+  ASSERT_TRUE(wait_for_file(dir / "status", 20)) << "reelvu did not end";
+  EXPECT_EQ(std::atoi(slurp(dir / "status").c_str()), 0) << slurp(dir / "out.txt");
+}
+
 // A display that cannot be opened: the old line on standard output, and
 // the reason on the error stream.
 TEST(WindowMissing, ThePlayerSaysWhyNoWindowCouldBeOpened) {

@@ -1,0 +1,36 @@
+# The Debian package: `cpack -G DEB` in a build (scripts/package makes one
+# from a clean Release build). It holds what `cmake --install` puts in
+# place under /usr, the manual pages gzipped as Debian keeps them, and
+# depends on the packages of the shared libraries the programs link, as
+# dpkg-shlibdeps finds them.
+set(FB_MAINTAINER "Flip-book developers <flipbook@localhost>"
+    CACHE STRING "The Maintainer field of the Debian package")
+
+set(CPACK_PACKAGE_NAME flipbook)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Flip-book developers")
+set(CPACK_PACKAGE_CONTACT "${FB_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "make and play FLI flip-book animations")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_PACKAGE_NAME flipbook)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${FB_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION video)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The summary above is the description's first line; CPack puts this text
+# after it, each line indented as the control file wants it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "celbuild converts vector slides (.SLD and .SLB libraries) and rendering
+replay files (.RND) into FLI animations of 320 x 200 pixels and 256 colours.
+reelvu plays FLI animations at a speed that can be changed while watching,
+shows 320 x 200 GIF pictures and runs slide-show scripts, with menus, a
+control panel and a file requester. A thumbnailer gives FLI and FLC files their first
+frame as a picture in file managers.")
+# After the install into the package's staging folder: the manual pages
+# gzipped there.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/gzip_man.cmake)
+
+include(CPack)

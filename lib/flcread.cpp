@@ -1,0 +1,439 @@
+// Reading FLC files and decoding their frames into a picture of the file's
+// size.
+//
+// As in the FLI reader, every decoder reads its chunk through one bounded
+// reader (a position and an end) and writes through one bounded writer
+// (the picture's width x height bytes, or the 768-byte colour map):
+// whatever the bytes say, nothing is read past the end of the chunk or the
+// frame and nothing is written outside the picture; the first packet that
+// would do so ends the decoding of the frame.
+#include "lib/flcread.h"
+
+#include <cstring>
+
+#include "lib/jfile.h"
+#include "lib/misc.h"
+#include "lib/peekpoke.h"
+#include "lib/runs.h"
+
+namespace {
+
+enum { FRAME_HEAD = 16, CHUNK_HEAD = 6, FRAME_TYPE = 0xF1FA };
+
+struct Reader {
+  const uint8_t* p;
+  const uint8_t* end;
+
+  size_t left() const { return size_t(end - p); }
+  const uint8_t* take(size_t n) {
+    if (left() < n) return nullptr;
+    const uint8_t* at = p;
+    p += n;
+    return at;
+  }
+  bool byte(unsigned* v) {
+    if (p >= end) return false;
+    *v = *p++;
+    return true;
+  }
+  bool word(unsigned* v) {
+    if (left() < 2) return false;
+    *v = get16(p);
+    p += 2;
+    return true;
+  }
+};
+
+struct Writer {
+  uint8_t* base;
+  size_t size;
+  bool fits(size_t pos, size_t n) const { return pos <= size && n <= size - pos; }
+};
+
+// Colour packets: a word count; each packet a skip byte, a count byte (0
+// for 256) and that many red, green, blue triples. `shift` takes the
+// components down to the DAC's 6 bits.
+int decode_colours(Reader in, FLC_PICTURE* pic, int shift) {
+  unsigned packets;
+  if (!in.word(&packets)) return 0;
+  unsigned index = 0;
+  for (unsigned i = 0; i < packets; i++) {
+    unsigned skip, count;
+    if (!in.byte(&skip) || !in.byte(&count)) return 0;
+    if (count == 0) count = 256;
+    index += skip;
+    const uint8_t* rgb = in.take(size_t(count) * 3);
+    if (!rgb || index + count > 256) return 0;
+    uint8_t* out = pic->cmap + index * 3;
+    if (shift == 0)
+      run_copy(out, rgb, size_t(count) * 3);
+    else
+      for (unsigned k = 0; k < count * 3; k++) out[k] = uint8_t(rgb[k] >> shift);
+    if (pic->cmap_first == pic->cmap_end) {
+      pic->cmap_first = int(index);
+      pic->cmap_end = int(index + count);
+    } else {
+      if (int(index) < pic->cmap_first) pic->cmap_first = int(index);
+      if (int(index + count) > pic->cmap_end) pic->cmap_end = int(index + count);
+    }
+    index += count;
+  }
+  return 1;
+}
+
+// One packet of bytes: n copies of the byte at the reader (`run`), or the
+// n bytes there.
+inline bool byte_packet(Reader& in, Writer& out, size_t* pos, size_t n, bool run) {
+  const size_t used = run ? 1 : n;
+  if (in.left() < used || !out.fits(*pos, n)) return false;
+  if (in.left() >= n)
+    run_put(out.base + *pos, in.p, n, run);
+  else
+    run_fill(out.base + *pos, *in.p, n);
+  in.p += used;
+  *pos += n;
+  return true;
+}
+
+// Byte-oriented line deltas: the first line, the line count; each line a
+// packet count, each packet a skip byte and a count byte (positive: that
+// many bytes; negative: one byte repeated).
+int decode_delta_fli(Reader in, Writer out, size_t width) {
+  unsigned first, lines;
+  if (!in.word(&first) || !in.word(&lines)) return 0;
+  size_t row = size_t(first) * width;
+  for (unsigned y = 0; y < lines; y++, row += width) {
+    unsigned packets;
+    if (!in.byte(&packets)) return 0;
+    size_t pos = row;
+    for (unsigned i = 0; i < packets; i++) {
+      const uint8_t* h = in.take(2);
+      if (!h) return 0;
+      pos += h[0];
+      const int count = int8_t(h[1]);
+      if (!byte_packet(in, out, &pos, size_t(count < 0 ? -count : count), count < 0)) return 0;
+    }
+  }
+  return 1;
+}
+
+// Word-oriented line deltas: a line count; per line, opcode words until
+// the packet count (C000h class: skip that many lines, as a negative
+// count; 8000h class: the low byte is the line's last pixel); each packet
+// a skip byte and a count byte (positive: that many words; negative: one
+// word repeated).
+int decode_delta_flc(Reader in, Writer out, size_t width, size_t height) {
+  unsigned lines;
+  if (!in.word(&lines)) return 0;
+  size_t y = 0;
+  while (lines > 0) {
+    unsigned op;
+    if (!in.word(&op)) return 0;
+    if ((op & 0xC000) == 0xC000) {
+      y += 0x10000 - op;
+      if (y > height) return 0;
+      continue;
+    }
+    if (y >= height) return 0;
+    if ((op & 0xC000) == 0x8000) {
+      out.base[y * width + width - 1] = uint8_t(op);
+      continue;
+    }
+    size_t pos = y * width;
+    for (unsigned i = 0; i < op; i++) {
+      const uint8_t* h = in.take(2);
+      if (!h) return 0;
+      pos += h[0];
+      const int count = int8_t(h[1]);
+      if (count >= 0) {
+        const size_t n = size_t(count) * 2;
+        const uint8_t* src = in.take(n);
+        if (!src || !out.fits(pos, n)) return 0;
+        run_copy(out.base + pos, src, n);
+        pos += n;
+      } else {
+        const size_t words = size_t(-count);
+        const uint8_t* w = in.take(2);
+        if (!w || !out.fits(pos, words * 2)) return 0;
+        run_fill_words(out.base + pos, w[0], w[1], words);
+        pos += words * 2;
+      }
+    }
+    y++;
+    lines--;
+  }
+  return 1;
+}
+
+// Byte runs: each row's packet-count byte, then packets until the row
+// holds `width` pixels (the count byte is not used: it wraps on rows of
+// more than 255 packets). A positive count is the run.
+int decode_byte_run(Reader in, Writer out, size_t width, size_t height) {
+  size_t row = 0;
+  for (size_t y = 0; y < height; y++, row += width) {
+    unsigned ignored;
+    if (!in.byte(&ignored)) return 0;
+    size_t pos = row;
+    const size_t row_end = row + width;
+    while (pos < row_end) {
+      unsigned c;
+      if (!in.byte(&c)) return 0;
+      const int count = int8_t(c);
+      if (!byte_packet(in, out, &pos, size_t(count < 0 ? -count : count), count >= 0)) return 0;
+    }
+  }
+  return 1;
+}
+
+uint32_t clamp_record_size(uint32_t size, size_t room) { return size > room ? uint32_t(room) : size; }
+
+}  // namespace
+
+void flc_head_from_bytes(const uint8_t in[FLC_HEAD_SIZE], FLC_HEAD* h) {
+  h->size = get32(in);
+  h->magic = get16(in + 4);
+  h->frames = get16(in + 6);
+  h->width = get16(in + 8);
+  h->height = get16(in + 10);
+  h->depth = get16(in + 12);
+  h->flags = get16(in + 14);
+  h->speed = get32(in + 16);
+  h->oframe1 = get32(in + 80);
+  h->oframe2 = get32(in + 84);
+}
+
+bool flc_sides_ok(const FLC_HEAD* h) {
+  return h->width >= 1 && h->width <= FLC_MAX_SIDE && h->height >= 1 && h->height <= FLC_MAX_SIDE;
+}
+
+int16_t flc_speed_ticks(uint32_t ms) {
+  const uint64_t ticks = (uint64_t(ms) * 70 + 500) / 1000;
+  return int16_t(ticks > 32767 ? 32767 : ticks);
+}
+
+uint32_t flc_frame_limit(int w, int h) {
+  // 4096 x 4096 gives about 50 million: well inside 32 bits.
+  return uint32_t(3) * uint32_t(w) * uint32_t(h) + 8 * uint32_t(h) + 65536;
+}
+
+int decode_flc_frame(const uint8_t* frame, size_t size, FLC_PICTURE* pic) {
+  pic->cmap_first = pic->cmap_end = 0;
+  if (size < FRAME_HEAD) return 0;
+  const size_t own = get32(frame);
+  if (own < FRAME_HEAD) return 0;
+  const uint8_t* end = frame + clamp_record_size(uint32_t(own), size);
+  const unsigned chunks = get16(frame + 6);
+  const size_t width = size_t(pic->w), height = size_t(pic->h);
+  const Writer out{pic->pixels, width * height};
+  const uint8_t* chunk = frame + FRAME_HEAD;
+  for (unsigned i = 0; i < chunks; i++) {
+    if (size_t(end - chunk) < CHUNK_HEAD) return 0;
+    const uint32_t csize = get32(chunk);
+    const unsigned type = get16(chunk + 4);
+    if (csize < CHUNK_HEAD) return 0;
+    // A chunk is never taken to reach past the end of its frame.
+    const uint8_t* payload = chunk + CHUNK_HEAD;
+    const uint8_t* cend = size_t(end - chunk) < csize ? end : chunk + csize;
+    const Reader in{payload, cend};
+    int ok = 1;
+    switch (type) {
+      case FCK_COLOR_256:
+        ok = decode_colours(in, pic, 2);
+        break;
+      case FCK_COLOR_64:
+        ok = decode_colours(in, pic, 0);
+        break;
+      case FCK_DELTA_FLC:
+        ok = decode_delta_flc(in, out, width, height);
+        break;
+      case FCK_DELTA_FLI:
+        ok = decode_delta_fli(in, out, width);
+        break;
+      case FCK_BLACK:
+        std::memset(out.base, 0, out.size);
+        break;
+      case FCK_BYTE_RUN:
+        ok = decode_byte_run(in, out, width, height);
+        break;
+      case FCK_COPY:
+        ok = in.left() >= out.size;
+        if (ok) std::memcpy(out.base, payload, out.size);
+        break;
+      default:
+        // The thumbnail, and kinds this reader does not know: skipped.
+        break;
+    }
+    if (!ok) return 0;
+    chunk = cend;
+  }
+  return 1;
+}
+
+// ---- Files ----------------------------------------------------------------
+
+namespace {
+
+// The header of the record at the reading place: its size and type, the
+// place left where it was. 1 read, 0 at the file's end (nothing more), -1
+// cut short.
+int peek_record(int handle, uint32_t* size, unsigned* type) {
+  uint8_t h[CHUNK_HEAD];
+  const long pos = jseek(handle, 0, 1);
+  const long got = jreadwrite(handle, h, CHUNK_HEAD, JREAD);
+  jseek(handle, pos, 0);
+  if (got == 0) return 0;
+  if (got != CHUNK_HEAD) return -1;
+  *size = get32(h);
+  *type = get16(h + 4);
+  return 1;
+}
+
+// Goes over records of other types from the reading place to the next
+// frame record. 1 at a frame record, 0 at the file's end, -1 at a record
+// cut short, -2 at a record of a size below its own header.
+int skip_to_frame(int handle, uint32_t* size) {
+  for (;;) {
+    unsigned type;
+    const int got = peek_record(handle, size, &type);
+    if (got <= 0) return got;
+    if (*size < CHUNK_HEAD) return -2;
+    if (type == FRAME_TYPE) return 1;
+    const long pos = jseek(handle, 0, 1);
+    if (jseek(handle, pos + long(*size), 0) == -1) return -1;
+  }
+}
+
+void free_buffers(FLC_FILE* f) {
+  if (f->picture) gentle_freemem(f->picture);
+  if (f->record) gentle_freemem(f->record);
+  f->picture = nullptr;
+  f->record = nullptr;
+}
+
+// Goes over the frame records' headers once: the largest record (at least
+// a header's worth), the place after the last frame and whether a ring
+// frame stands there. A walk that meets damage stops there and leaves the
+// ring unknown; reading the frames then meets the same damage and says so.
+uint32_t walk_frames(FLC_FILE* f) {
+  const uint32_t limit = flc_frame_limit(f->head.width, f->head.height);
+  uint32_t largest = FRAME_HEAD;
+  f->ring_pos = -1;
+  f->has_ring = 0;
+  const unsigned frames = f->head.frames;
+  for (unsigned k = 0; k <= frames; k++) {
+    uint32_t size;
+    const int got = skip_to_frame(f->handle, &size);
+    if (k == frames && frames > 0) {
+      f->has_ring = got == 1 && size >= FRAME_HEAD && size <= limit;
+      if (f->has_ring && size > largest) largest = size;
+      break;
+    }
+    if (got != 1 || size < FRAME_HEAD || size > limit) break;
+    if (size > largest) largest = size;
+    const long pos = jseek(f->handle, 0, 1);
+    if (jseek(f->handle, pos + long(size), 0) == -1) break;
+    if (k + 1 == frames) f->ring_pos = pos + long(size);
+  }
+  jseek(f->handle, f->frame1_pos, 0);
+  return largest;
+}
+
+}  // namespace
+
+int is_flc_file(const char* name) {
+  const int handle = jopen(name, 0);
+  if (!handle) return 0;
+  uint8_t h[6];
+  const bool flc = jreadwrite(handle, h, 6, JREAD) == 6 && get16(h + 4) == FLC_MAGIC;
+  jclose(handle);
+  return flc ? 1 : 0;
+}
+
+int open_flc(const char* name, FLC_FILE* f) {
+  *f = FLC_FILE{};
+  const int handle = jopen(name, 0);
+  if (!handle) {
+    lib_alerts.cant_find(name);
+    return 0;
+  }
+  uint8_t bytes[FLC_HEAD_SIZE];
+  if (jreadwrite(handle, bytes, FLC_HEAD_SIZE, JREAD) != FLC_HEAD_SIZE) {
+    lib_alerts.truncated(name);
+    jclose(handle);
+    return 0;
+  }
+  flc_head_from_bytes(bytes, &f->head);
+  if (f->head.magic != FLC_MAGIC) {
+    lib_alerts.not_fli(name);
+    jclose(handle);
+    return 0;
+  }
+  if (!flc_sides_ok(&f->head)) {
+    lib_alerts.mangled(name);
+    jclose(handle);
+    return 0;
+  }
+  f->handle = handle;
+  // Frame 1 stands where the header says, else after the header (and any
+  // prefix record, which the reading goes over as it does every record
+  // that is not a frame).
+  f->frame1_pos = f->head.oframe1 >= FLC_HEAD_SIZE && f->head.oframe1 <= 0x7FFFFFFF ? long(f->head.oframe1)
+                                                                                     : long(FLC_HEAD_SIZE);
+  if (jseek(handle, f->frame1_pos, 0) == -1) {
+    lib_alerts.truncated(name);
+    close_flc(f);
+    return 0;
+  }
+  const uint32_t room = walk_frames(f);
+  const size_t pixels = size_t(f->head.width) * f->head.height;
+  f->picture = static_cast<uint8_t*>(askmem(unsigned(pixels)));
+  f->record = f->picture ? static_cast<uint8_t*>(askmem(room)) : nullptr;
+  if (!f->record) {
+    close_flc(f);
+    return 0;
+  }
+  f->record_room = room;
+  std::memset(f->picture, 0, pixels);
+  return handle;
+}
+
+int next_flc_frame(const char* name, FLC_FILE* f) {
+  long pos = jseek(f->handle, 0, 1);
+  if (!f->has_ring && f->ring_pos > f->frame1_pos && pos == f->ring_pos) {
+    // No ring frame: the loop goes back to frame 1, decoded anew.
+    if (jseek(f->handle, f->frame1_pos, 0) == -1) {
+      lib_alerts.truncated(name);
+      return 0;
+    }
+    std::memset(f->picture, 0, size_t(f->head.width) * f->head.height);
+  }
+  uint32_t size;
+  const int found = skip_to_frame(f->handle, &size);
+  if (found == -2) {
+    lib_alerts.mangled(name);
+    return 0;
+  }
+  if (found != 1) {
+    lib_alerts.truncated(name);
+    return 0;
+  }
+  if (size < FRAME_HEAD || size > f->record_room) {
+    lib_alerts.mangled(name);
+    return 0;
+  }
+  if (jreadwrite(f->handle, f->record, long(size), JREAD) != long(size)) {
+    lib_alerts.truncated(name);
+    return 0;
+  }
+  FLC_PICTURE pic{f->picture, f->head.width, f->head.height, f->cmap, 0, 0};
+  decode_flc_frame(f->record, size, &pic);
+  f->cmap_first = pic.cmap_first;
+  f->cmap_end = pic.cmap_end;
+  return 1;
+}
+
+void close_flc(FLC_FILE* f) {
+  if (f->handle) gentle_close(f->handle);
+  f->handle = 0;
+  free_buffers(f);
+}
