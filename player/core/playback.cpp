@@ -231,6 +231,12 @@ int playback_key(uint16_t key) {
   return 0;
 }
 
+int unlocks_show(uint16_t key) {
+  const int c = key & 0xFF;
+  const bool ctrl = (bios_shift_flags() & 4) != 0 || ctrl_letter_word(key);
+  return !stop_enabled && ctrl && c >= 1 && c <= 26 && key == lock_key;
+}
+
 void pause_playback() {
   int shown = cursor_shown;
   if (mouse_present) cursor_shown = 0;

@@ -37,6 +37,9 @@ int wait_frame(uint32_t deadline);
 void read_key_state();
 int poll_during_pause();
 int playback_key(uint16_t key);
+// Whether the key, read now, is the one that locked the show (Ctrl held, a
+// character 1 to 26, the same key word): between items it unlocks it.
+int unlocks_show(uint16_t key);
 void pause_playback();
 void speed_key(uint16_t key);
 int open_animation(const char* name, VIDEO_FORM* form, int update_display, int close_after);

@@ -237,7 +237,7 @@ int reelvu_main(int argc, char** argv) {
   // From here on the library's messages are the player's alerts; before the
   // display is up they could not be seen or answered.
   route_library_alerts();
-  alert_escape_hook = script_escape_answered;
+  alert_answer_hook = script_alert_answered;
 
   back_form.p = static_cast<uint8_t*>(askmem(64000));
   if (!back_form.p) exit_player();
