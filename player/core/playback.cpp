@@ -286,8 +286,8 @@ void close_animation() {
 }
 
 void set_frame_number(int n) {
-  frame_slider_value = int16_t(n > 0 ? n - 1 : 0);
-  frame_number = int16_t(n);
+  frame_slider_value = n > 0 ? n - 1 : 0;
+  frame_number = n;
 }
 
 int next_frame(VIDEO_FORM* form, int update_display) {
