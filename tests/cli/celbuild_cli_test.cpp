@@ -501,11 +501,15 @@ TEST_F(Celbuild, PreviousAnimationSurvivesEveryFailedRun) {
     const char* shell_prefix;
     int status;
     const char* err;
+    bool live;  // with -v, on the machine that has a display of its own
   } cases[] = {
-      {"missing", "", 255, "Files not found, nothing to process.\n"},
-      {"broken", "", 255, ""},
+      {"missing", "", 255, "Files not found, nothing to process.\n", false},
+      {"broken", "", 255, "", false},
       // A full disk: the file may grow to two blocks, and a frame is more.
-      {"again", "ulimit -f 2;", 255, "Error creating next frame.\n"},
+      {"again", "ulimit -f 2;", 255, "Error creating next frame.\n", false},
+      {"missing", "", 255, "Files not found, nothing to process.\n", true},
+      {"broken", "", 255, "", true},
+      {"again", "ulimit -f 2;", 255, "Error creating next frame.\n", true},
   };
   const std::vector<std::string> inputs = entries();
   for (bool had_one : {true, false}) {
@@ -518,8 +522,9 @@ TEST_F(Celbuild, PreviousAnimationSurvivesEveryFailedRun) {
       ASSERT_GT(before.size(), 2048u);
     }
     for (const auto& c : cases) {
-      std::string what = std::string(c.list) + (had_one ? " over an animation" : "");
-      RUN r = run({c.list, "movie"}, "", CELBUILD_EXE, c.shell_prefix);
+      std::string what = std::string(c.live ? "-v " : "") + c.list + (had_one ? " over an animation" : "");
+      RUN r = c.live ? run({"-v", c.list, "movie"}, "", CELBUILD_HEADLESS_EXE, c.shell_prefix)
+                     : run({c.list, "movie"}, "", CELBUILD_EXE, c.shell_prefix);
       EXPECT_EQ(r.status, c.status) << what;
       EXPECT_EQ(r.err, c.err) << what;
       std::vector<std::string> want = inputs;
