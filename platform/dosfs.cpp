@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -501,7 +502,7 @@ void free_signal_slot(int slot) {
 
 struct BESIDE {
   int handle;
-  std::string temp;    // the new file, hidden beside the target
+  std::string temp;    // the new file, hidden beside the target ("": unnamed)
   std::string target;  // the file it replaces (need not exist yet)
   mode_t mode;         // permission bits the new file takes
   bool had_target;
@@ -510,13 +511,14 @@ struct BESIDE {
   int slot;  // its signal slot
 };
 std::vector<BESIDE> besides;
+bool unnamed_allowed = true;
 
 // Forgets the replacement on the handle (the handle itself is closed by
 // the caller); remove: the new file goes too.
 void drop_beside(int handle, bool remove) {
   for (size_t i = 0; i < besides.size(); i++) {
     if (besides[i].handle != handle) continue;
-    if (remove) ::unlink(besides[i].temp.c_str());
+    if (remove && !besides[i].temp.empty()) ::unlink(besides[i].temp.c_str());
     free_signal_slot(besides[i].slot);
     besides.erase(besides.begin() + long(i));
     return;
@@ -526,7 +528,8 @@ void drop_beside(int handle, bool remove) {
 // A process that ends without replacing leaves no new file behind.
 struct BESIDE_SWEEP {
   ~BESIDE_SWEEP() {
-    for (const BESIDE& b : besides) ::unlink(b.temp.c_str());
+    for (const BESIDE& b : besides)
+      if (!b.temp.empty()) ::unlink(b.temp.c_str());
   }
 } beside_sweep;
 
@@ -561,6 +564,34 @@ mode_t new_file_mode() {
   mode_t mask = ::umask(0);
   ::umask(mask);
   return 0666 & ~mask;
+}
+
+// The hidden name of a new file beside target: a dot, the target's name,
+// a dot and six random letters and digits, so never the target's
+// extension and a stale one is not taken for an animation.
+std::string hidden_name(const std::string& target, const std::string& tail) {
+  std::string base = base_of(target);
+  if (base.size() > 200) base.resize(200);
+  return join(folder_of(target), "." + base + "." + tail);
+}
+
+// Gives the unnamed file open on fd a hidden name beside target (and a
+// signal slot, in *slot); false when it cannot be named.
+bool name_unnamed(int fd, const std::string& target, std::string* name, int* slot) {
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  const std::string from = "/proc/self/fd/" + std::to_string(fd);
+  for (int attempt = 0; attempt < 100; attempt++) {
+    std::string tail;
+    for (int i = 0; i < 6; i++) tail += letters[random() % (sizeof letters - 1)];
+    *name = hidden_name(target, tail);
+    *slot = take_signal_slot(*name);
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name->c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    free_signal_slot(*slot);
+    *slot = -1;
+    if (errno != EEXIST) return false;
+  }
+  return false;
 }
 
 extern "C" void end_on_signal(int sig) {
@@ -921,19 +952,24 @@ int dosfs_create_beside(const char* dosname) {
     if (probe < 0) return 0;
     ::close(probe);
   }
-  // Hidden, and ending in six random letters and digits: never the
-  // output's extension, so a stale one is not taken for an animation.
-  std::string base = base_of(target);
-  if (base.size() > 200) base.resize(200);
-  std::string temp = join(folder_of(target), "." + base + ".XXXXXX");
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back('\0');
-  int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return 0;
-  temp = name.data();
+  // Where the system can, the new file has no name at all until it is
+  // whole, so that not even a killed process leaves it behind; else it is
+  // hidden under a name of its own (see hidden_name).
+  std::string temp;
+  int fd = -1;
+  if (unnamed_allowed && ::access("/proc/self/fd", X_OK) == 0)
+    fd = ::open(folder_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    std::string pattern = hidden_name(target, "XXXXXX");
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return 0;
+    temp = name.data();
+  }
   int handle = register_fd(fd);
   if (handle == 0) {
-    ::unlink(temp.c_str());
+    if (!temp.empty()) ::unlink(temp.c_str());
     return 0;
   }
   BESIDE b;
@@ -944,7 +980,7 @@ int dosfs_create_beside(const char* dosname) {
   b.mode = had ? (st.st_mode & 07777) : new_file_mode();
   b.uid = had ? st.st_uid : uid_t(-1);
   b.gid = had ? st.st_gid : gid_t(-1);
-  b.slot = take_signal_slot(temp);
+  b.slot = temp.empty() ? -1 : take_signal_slot(temp);
   besides.push_back(b);
   return handle;
 }
@@ -989,8 +1025,14 @@ bool dosfs_replace(int handle) {
   if (::fchmod(handle, b.mode) != 0) ok = false;
   // A full disk or a quota may show itself only here or at the close.
   if (ok && ::fsync(handle) != 0) ok = false;
+  // An unnamed file is named only now, for the rename.
+  std::string temp = b.temp;
+  int slot = b.slot;
+  if (ok && temp.empty() && !name_unnamed(handle, b.target, &temp, &slot)) ok = false;
   if (::close(handle) != 0) ok = false;
-  if (ok && ::rename(b.temp.c_str(), b.target.c_str()) != 0) ok = false;
+  if (ok && ::rename(temp.c_str(), b.target.c_str()) != 0) ok = false;
+  if (!ok && !temp.empty()) ::unlink(temp.c_str());
+  if (slot != b.slot) free_signal_slot(slot);
   if (ok) {
     // The rename itself on the disk; a folder that cannot be flushed
     // (some file systems) keeps the file all the same.
@@ -1000,9 +1042,11 @@ bool dosfs_replace(int handle) {
       ::close(dir);
     }
   }
-  drop_beside(handle, !ok);
+  drop_beside(handle, false);  // a new file that failed is gone already
   return ok;
 }
+
+void dosfs_allow_unnamed(bool on) { unnamed_allowed = on; }
 
 // ---- Ending on a signal ----
 

@@ -30,10 +30,12 @@ long dosfs_write(int handle, const void* buffer, unsigned long count);
 long dosfs_seek(int handle, long offset, int whence);  // 0 start, 1 current, 2 end
 
 // Replacing a file whole. dosfs_create_beside opens, for writing, a new
-// hidden file in the folder of the file the name leads to (the one matched
-// ignoring case; for a symbolic link, the file it points to), under a name
-// that clashes with no other and does not end in the name's extension.
-// Nothing is changed on the disk but that new file. 0 when the output
+// file in the folder of the file the name leads to (the one matched
+// ignoring case; for a symbolic link, the file it points to). Where the
+// system allows, it has no name until it is put in place (a killed process
+// leaves nothing); else it is hidden under a name that clashes with no
+// other and does not end in the name's extension. Nothing is changed on
+// the disk but that new file. 0 when the output
 // could not be written: an existing file that may not be written, a folder
 // that is missing or takes no new file, a directory. An existing output
 // that is no regular file (a device) is opened as it is, and written in
@@ -46,6 +48,9 @@ int dosfs_create_beside(const char* dosname);
 // fails. The handle is closed either way. dosfs_close on such a handle
 // removes the new file instead: the old one stays.
 bool dosfs_replace(int handle);
+// Test hook: off, new files are always hidden ones with a name, as on a
+// file system that cannot make unnamed files.
+void dosfs_allow_unnamed(bool on);
 
 // Ending on a signal. From dosfs_end_on_signals on, SIGINT, SIGTERM, SIGHUP
 // and SIGPIPE remove the new files of replacements under way and the files

@@ -592,27 +592,29 @@ TEST_F(Celbuild, RunStoppedByASignalLeavesThePreviousAnimation) {
   ASSERT_EQ(std::system(("mkfifo " + shell_quote(at("wait.rnd").string())).c_str()), 0);
   const std::vector<std::string> inputs = entries();
 
+  // When the signal goes: pass 2 has begun (the new file is being
+  // written), or the one-line list is on the disk.
+  const std::string writing = "grep -q Creating " + shell_quote((base / "io" / "out").string());
+  const std::string listed = "ls -A | grep -q '^temp\\.\\$\\$\\$$'";
   const struct {
     const char* sig;
     int number;
     const char* input;
-    const char* written;  // what is on the disk when the signal goes
+    const std::string& ready;
   } cases[] = {
-      {"INT", 2, "long", "^\\.movie\\.fli\\."}, {"TERM", 15, "long", "^\\.movie\\.fli\\."},
-      {"HUP", 1, "long", "^\\.movie\\.fli\\."}, {"PIPE", 13, "long", "^\\.movie\\.fli\\."},
-      {"INT", 2, "wait.rnd", "^temp\\.\\$\\$\\$$"}, {"KILL", 9, "long", "^\\.movie\\.fli\\."},
+      {"INT", 2, "long", writing},     {"TERM", 15, "long", writing}, {"HUP", 1, "long", writing},
+      {"PIPE", 13, "long", writing},   {"INT", 2, "wait.rnd", listed}, {"KILL", 9, "long", writing},
   };
   for (const auto& c : cases) {
     std::string what = std::string("SIG") + c.sig + " to " + c.input;
-    // The signal goes as soon as the file is there. (A shell starts its
-    // background jobs with SIGINT ignored; env gives the program the
-    // default back, as a terminal's job would have it.)
+    // (A shell starts its background jobs with SIGINT ignored; env gives
+    // the program the default back, as a terminal's job would have it.)
     const fs::path io = base / "io";
     std::string script = "cd " + shell_quote(dir.string()) + " && { env --default-signal=INT " +
                          shell_quote(CELBUILD_EXE) + " " + c.input + " movie 10 >" +
                          shell_quote((io / "out").string()) + " 2>" + shell_quote((io / "err").string()) +
-                         " & p=$!; i=0; while [ $i -lt 3000 ] && kill -0 $p 2>/dev/null && ! ls -A | grep -q " +
-                         shell_quote(c.written) + "; do sleep 0.01; i=$((i+1)); done; kill -" + c.sig +
+                         " & p=$!; i=0; while [ $i -lt 3000 ] && kill -0 $p 2>/dev/null && ! " + c.ready +
+                         "; do sleep 0.01; i=$((i+1)); done; kill -" + c.sig +
                          " $p; wait $p; echo $? >" + shell_quote((io / "status").string()) + "; }";
     int rc = std::system(("sh -c " + shell_quote(script)).c_str());
     (void)rc;

@@ -22,14 +22,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Replace : public testing::Test {
+// Every case runs twice: with the new file unnamed until it is put in
+// place (where the file system allows), and hidden under a name of its own.
+class Replace : public testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     dir_ = scratch_.path;
     old_ = fs::current_path();
     fs::current_path(dir_);
+    dosfs_allow_unnamed(GetParam());
   }
-  void TearDown() override { fs::current_path(old_); }
+  void TearDown() override {
+    dosfs_allow_unnamed(true);
+    fs::current_path(old_);
+  }
   static void write(const fs::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary) << bytes;
   }
@@ -56,17 +62,22 @@ class Replace : public testing::Test {
   fs::path dir_, old_;
 };
 
-TEST_F(Replace, TheOldFileStaysUntilTheNewOneIsPutInItsPlace) {
+TEST_P(Replace, TheOldFileStaysUntilTheNewOneIsPutInItsPlace) {
   write("movie.fli", "old animation");
   int h = write_beside("movie.fli", "new one");
   ASSERT_NE(h, 0);
   EXPECT_EQ(read("movie.fli"), "old animation");
-  // The new file is hidden beside it, under a name that is no animation's.
+  // The new file has no name yet, or a hidden one that is no animation's.
   std::vector<std::string> now = entries();
-  ASSERT_EQ(now.size(), 2u);
-  EXPECT_EQ(now[0][0], '.');
-  EXPECT_EQ(now[0].rfind(".movie.fli.", 0), 0u) << now[0];
-  EXPECT_NE(now[0].substr(now[0].size() - 4), ".fli");
+  if (GetParam() && now.size() == 1) {
+    EXPECT_EQ(now[0], "movie.fli");
+  } else {
+    ASSERT_EQ(now.size(), 2u);
+    EXPECT_EQ(now[0][0], '.');
+    EXPECT_EQ(now[0].rfind(".movie.fli.", 0), 0u) << now[0];
+    EXPECT_EQ(now[0].size(), std::string(".movie.fli.").size() + 6) << now[0];
+    EXPECT_NE(now[0].substr(now[0].size() - 4), ".fli");
+  }
   DOS_FIND f;
   EXPECT_TRUE(dosfs_find_first("*.FLI", 0, &f));
   EXPECT_STREQ(f.name, "movie.fli");
@@ -77,7 +88,7 @@ TEST_F(Replace, TheOldFileStaysUntilTheNewOneIsPutInItsPlace) {
   EXPECT_EQ(entries(), (std::vector<std::string>{"movie.fli"}));
 }
 
-TEST_F(Replace, ClosedWithoutReplacingTheNewFileGoes) {
+TEST_P(Replace, ClosedWithoutReplacingTheNewFileGoes) {
   write("movie.fli", "old animation");
   int h = write_beside("movie.fli", "half of a new one");
   ASSERT_NE(h, 0);
@@ -95,7 +106,7 @@ TEST_F(Replace, ClosedWithoutReplacingTheNewFileGoes) {
 // The file the name leads to today is the one replaced: another letter
 // case of an existing file, a link's target (the link stays a link), a
 // file in a folder named in another case.
-TEST_F(Replace, TheFileTheNameLeadsToIsReplaced) {
+TEST_P(Replace, TheFileTheNameLeadsToIsReplaced) {
   fs::create_directories("Real");
   write("Real/Anim.FLI", "old");
   fs::create_symlink("Real/Anim.FLI", "link.fli");
@@ -119,7 +130,7 @@ TEST_F(Replace, TheFileTheNameLeadsToIsReplaced) {
   EXPECT_EQ(entries("Real"), (std::vector<std::string>{"Anim.FLI", "new.fli"}));
 }
 
-TEST_F(Replace, TheNewFileTakesTheOldOnesPermissionBits) {
+TEST_P(Replace, TheNewFileTakesTheOldOnesPermissionBits) {
   write("movie.fli", "old");
   fs::permissions("movie.fli", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   int h = write_beside("movie.fli", "new");
@@ -138,7 +149,7 @@ TEST_F(Replace, TheNewFileTakesTheOldOnesPermissionBits) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 }
 
-TEST_F(Replace, WhatCannotBeWrittenIsRefused) {
+TEST_P(Replace, WhatCannotBeWrittenIsRefused) {
   fs::create_directories("a dir.fli");
   EXPECT_EQ(jcreate_beside("a dir.fli"), 0);
   EXPECT_EQ(jcreate_beside("no/such/folder.fli"), 0);
@@ -154,7 +165,7 @@ TEST_F(Replace, WhatCannotBeWrittenIsRefused) {
 
 // A device is no file to put another in the place of: it is written as it
 // is, and the rename never touches it.
-TEST_F(Replace, ADeviceIsWrittenInPlace) {
+TEST_P(Replace, ADeviceIsWrittenInPlace) {
   if (!fs::exists("/dev/null")) GTEST_SKIP() << "no /dev/null";
   fs::create_symlink("/dev/null", "null.fli");
   int h = write_beside("null.fli", "into nothing");
@@ -165,7 +176,7 @@ TEST_F(Replace, ADeviceIsWrittenInPlace) {
   EXPECT_EQ(entries(), (std::vector<std::string>{"null.fli"}));
 }
 
-TEST_F(Replace, MemoryFilesAreReplacedWhole) {
+TEST_P(Replace, MemoryFilesAreReplacedWhole) {
   static const char old[] = "old";
   dosfs_memory_file("MEM.FLI", old, 3);
   int h = write_beside("mem.fli", "new bytes");
@@ -186,10 +197,19 @@ TEST_F(Replace, MemoryFilesAreReplacedWhole) {
   EXPECT_EQ(entries(), std::vector<std::string>{});
 }
 
+INSTANTIATE_TEST_SUITE_P(NewFiles, Replace, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "Unnamed" : "Hidden"; });
+
 // Lists and scripts are read to their end more than once: only a regular
 // file of bounded size is taken; anything else is refused unread, as a
 // file that cannot be opened.
-TEST_F(Replace, OnlyBoundedRegularFilesAreReadAsLists) {
+TEST(BoundedLists, OnlyBoundedRegularFilesAreReadAsLists) {
+  SCRATCH_DIR scratch("lists");
+  const fs::path old = fs::current_path();
+  fs::current_path(scratch.path);
+  auto write = [](const char* name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  };
   write("list", "A.SLD\n");
   write("big", std::string(5000, 'x'));
   ASSERT_EQ(mkfifo("fifo", 0600), 0);  // no writer: an open that waited would hang
@@ -218,6 +238,7 @@ TEST_F(Replace, OnlyBoundedRegularFilesAreReadAsLists) {
   std::fclose(f);
   EXPECT_EQ(dosfs_fopen_regular("mem.lst", "r", 3), nullptr);
   dosfs_memory_clear();
+  fs::current_path(old);
 }
 
 }  // namespace
