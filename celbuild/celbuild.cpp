@@ -248,8 +248,9 @@ bool save_frame(const std::string& flicat) {
   return false;
 }
 
-// With -v, closing the live view's window (or interrupting the program)
-// ends the run as an aborted run.
+// With -v, closing the live view's window ends the run as an aborted run
+// (so does a signal, where the program's entry has not taken the signals
+// itself: see dosfs_end_on_signals).
 void abort_run() {
   run_text_mode();
   std::fflush(stdout);

@@ -1075,7 +1075,8 @@ void dosfs_end_on_signals() {
 
 void dosfs_remove_on_signal(const char* dosname, bool on) {
   std::string p;
-  if (memory_find(dosname) || !dosfs_resolve_create(dosname, &p)) return;
+  // A memory file, or one that will land in memory, is no file to unlink.
+  if (memory.only || memory_find(dosname) || !dosfs_resolve_create(dosname, &p)) return;
   std::string existing;
   if (dosfs_resolve(dosname, &existing)) p = existing;
   for (int i = 0; i < SIGNAL_SLOTS; i++) {
