@@ -13,6 +13,7 @@
 #include "celbuild/run.h"
 #include "celbuild/slide.h"
 #include "encoder/fli.h"
+#include "lib/jfile.h"
 #include "lib/misc.h"
 #include "lib/vga.h"
 #include "platform/dosfs.h"
@@ -118,6 +119,13 @@ int nothing_to_process() {
 
 void upper(std::string* s) { ucase(s->data()); }
 
+// What a signal that ends the run says (see dosfs_end_on_signals).
+void signal_message(const char* fmt, const char* name) {
+  char text[400];
+  std::snprintf(text, sizeof text, fmt, name);
+  dosfs_signal_message(text);
+}
+
 // DOS rules about a name's "." look only at its last component.
 size_t first_dot(const std::string& s) {
   const char* dot = dosfs_first_dot(s.c_str());
@@ -176,15 +184,22 @@ bool read_reply(std::string* out) {
   return any;
 }
 
+void remove_temp_script() {
+  dosfs_remove(kTempScript);
+  dosfs_remove_on_signal(kTempScript, false);
+}
+
 // Writes the one-line script that stands for a single drawing. A script
 // that could not be written whole is removed again, so that it is never
 // read in place of the drawing.
 bool write_temp_script(const std::string& drawing) {
+  // Named to the signal handler first: no moment where a signal would
+  // leave it behind.
+  dosfs_remove_on_signal(kTempScript, true);
   FILE* f = dosfs_fopen(kTempScript, "w");
-  if (!f) return false;
-  bool ok = std::fputs(drawing.c_str(), f) >= 0 && std::fputc('\n', f) != EOF;
-  if (std::fclose(f) != 0) ok = false;
-  if (!ok) dosfs_remove(kTempScript);
+  bool ok = f && std::fputs(drawing.c_str(), f) >= 0 && std::fputc('\n', f) != EOF;
+  if (f && std::fclose(f) != 0) ok = false;
+  if (!ok) remove_temp_script();
   return ok;
 }
 
@@ -233,8 +248,9 @@ bool save_frame(const std::string& flicat) {
   return false;
 }
 
-// With -v, closing the live view's window (or interrupting the program)
-// ends the run as an aborted run.
+// With -v, closing the live view's window ends the run as an aborted run
+// (so does a signal, where the program's entry has not taken the signals
+// itself: see dosfs_end_on_signals).
 void abort_run() {
   run_text_mode();
   std::fflush(stdout);
@@ -244,11 +260,11 @@ void abort_run() {
 
 // Everything the run holds, let go whichever way it ends, so that a
 // harness running the converter again in the same process starts afresh.
-// The output file is closed as it stands: a run that failed leaves it
-// unfinished on disk.
+// A new animation not yet finished is thrown away: the output stays as it
+// was before the run.
 void release_run() {
   close_list();
-  if (temp_made) dosfs_remove(kTempScript);
+  if (temp_made) remove_temp_script();
   temp_made = false;
   rnd_end();
   cleanup_fli();
@@ -276,6 +292,7 @@ int convert(int argc, char** argv) {
   vf.bpr = 320;
   vf.ix = 0;
 
+  signal_message("Conversion interrupted.\n", nullptr);
   if (argc < 2) return usage();
 
   for (int i = 1; i < argc; i++) {
@@ -332,7 +349,9 @@ int convert(int argc, char** argv) {
     }
   }
 
-  scrfile = dosfs_fopen(rndf.c_str(), "r");
+  // Both passes read the list to its end: only a regular file of bounded
+  // size will end (a FIFO, a device or a terminal is refused unread).
+  scrfile = dosfs_fopen_regular(rndf.c_str(), "r", TEXT_INPUT_MAX);
   if (!scrfile) {
     complainf("Cannot open script file: %s\n", rndf.c_str());
     return 255;
@@ -371,6 +390,7 @@ int convert(int argc, char** argv) {
         return 255;
       }
       upper(&flicat);
+      signal_message("Conversion interrupted: %s not written.\n", flicat.c_str());
       if (usevga) {
         initvga();
       } else {
@@ -456,10 +476,10 @@ int convert(int argc, char** argv) {
   }
 
   if (!end_fli()) {
-    // The frames are on disk but the file was not finished (its header
-    // still says no frames): that is no success.
+    // The last bytes, the flush to the disk or the rename failed (a full
+    // disk may show only there): the output stays as it was.
     run_text_mode();
-    complainf("Error finishing FLI file: %s\n", flicat.c_str());
+    complainf("Cannot write FLI file: %s\n", flicat.c_str());
     return 255;
   }
   run_text_mode();
@@ -473,7 +493,7 @@ int convert(int argc, char** argv) {
   scrbuf = nullptr;
 
   close_list();
-  if (temp_made) dosfs_remove(kTempScript);
+  if (temp_made) remove_temp_script();
   temp_made = false;
 
   std::printf("\n%i frames compiled.", fcount / 2);

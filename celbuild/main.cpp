@@ -3,6 +3,7 @@
 // else is looked at; every other command line is the converter's own.
 #include "celbuild/celbuild.h"
 #include "lib/program_info.h"
+#include "platform/dosfs.h"
 
 namespace {
 
@@ -37,5 +38,8 @@ const char help_text[] =
 int main(int argc, char** argv) {
   int status = answer_help_or_version(argc, argv, help_text, "celbuild " FB_VERSION "\n", 255);
   if (status >= 0) return status;
+  // An interrupted or killed run takes its unfinished files with it and
+  // ends as the signal would; a file-size limit is a full disk.
+  dosfs_end_on_signals();
   return celbuild_main(argc, argv);
 }

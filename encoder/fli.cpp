@@ -1,6 +1,10 @@
 // The FLI writer: decides what each frame is compared with, keeps the
 // header's counters and the previous and first pictures, and appends the
 // ring frame and the final header at the end.
+//
+// The file is written beside the one its name leads to and takes that
+// one's place only when it is whole: a file of that name from before is
+// either left as it was or replaced by a complete animation.
 #include "encoder/fli.h"
 
 #include "encoder/writefli.h"
@@ -51,8 +55,7 @@ void cleanup_fli() {
 int create_fli(const char* name, int speed) {
   if (writer.fli_file != 0 || writer.last_frame_form || writer.first_frame_form) cleanup_fli();
   writer.fli_header = FLI_HEAD{};
-  writer.good_end = 0;
-  writer.fli_file = jcreate(name);
+  writer.fli_file = jcreate_beside(name);
   if (writer.fli_file == 0) return 0;
   writer.last_frame_form = alloc_screen();
   writer.first_frame_form = alloc_screen();
@@ -73,7 +76,6 @@ int create_fli(const char* name, int speed) {
     cleanup_fli();
     return 0;
   }
-  writer.good_end = FLI_HEAD_SIZE;
   return 1;
 }
 
@@ -95,13 +97,14 @@ int save_next_fli() {
                          CK_LC);
   }
   if (write_bytes(writer.frame_buf, len) < len) {
-    finish_fli();
+    // A full disk (or a failing one): a file missing its last frames would
+    // stand in place of the old one, which is kept instead.
+    cleanup_fli();
     return 0;
   }
   copy_form(&vf, writer.last_frame_form);
   writer.fli_header.size += uint32_t(len);
   writer.fli_header.frames += 1;
-  writer.good_end += len;
   return 1;
 }
 
@@ -118,19 +121,19 @@ int finish_fli() {
     cleanup_fli();
     return 0;
   }
-  // After a short frame write the file position is past a partial frame;
-  // the ring frame must follow the last whole frame.
-  if (jseek(writer.fli_file, 0, 1) != writer.good_end && jseek(writer.fli_file, writer.good_end, 0) != writer.good_end) {
-    cleanup_fli();
-    return 0;
-  }
   const long len = fli_comp_frame(writer.frame_buf, writer.last_frame_form->p, writer.last_frame_form->cmap,
                                   writer.first_frame_form->p, writer.first_frame_form->cmap, CK_LC);
   if (write_bytes(writer.frame_buf, len) < len) {
     cleanup_fli();
     return 0;
   }
-  const int done = jseek(writer.fli_file, 0, 0) == 0 && write_header();
+  if (jseek(writer.fli_file, 0, 0) != 0 || !write_header()) {
+    cleanup_fli();
+    return 0;
+  }
+  // Whole: now it takes the old file's place (the handle is closed by it).
+  const int replaced = jreplace(writer.fli_file);
+  writer.fli_file = 0;
   cleanup_fli();
-  return done;
+  return replaced;
 }

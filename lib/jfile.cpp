@@ -6,6 +6,10 @@ void (*jfile_request_observer)(int op, long piece) = nullptr;
 
 int jcreate(const char* name) { return dosfs_create(name); }
 
+int jcreate_beside(const char* name) { return dosfs_create_beside(name); }
+
+int jreplace(int handle) { return dosfs_replace(handle) ? 1 : 0; }
+
 int jopen(const char* name, int mode) { return dosfs_open(name, mode); }
 
 void jclose(int handle) { dosfs_close(handle); }

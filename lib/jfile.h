@@ -13,6 +13,10 @@ struct sysregs {
 unsigned sysint(int intno, const sysregs* in, sysregs* out);
 
 enum { JREAD = 0x3F, JWRITE = 0x40 };
+
+// The largest list or script either program reads (both read theirs to
+// the end more than once): 16 MiB.
+constexpr long TEXT_INPUT_MAX = 16L << 20;
 enum { JREADWRITE_PIECE = 49152 };
 
 int jcreate(const char* name);
@@ -21,6 +25,15 @@ void jclose(int handle);
 void gentle_close(int handle);
 long jreadwrite(int handle, void* buffer, long count, int op);
 long jseek(int handle, long offset, int whence);
+
+// A file written whole before it takes the place of the old one: jcreate_beside
+// gives a handle to write it through (0 on failure, as jcreate), jreplace
+// puts it in the place of the file the name leads to once it is complete,
+// and returns 1 when that was done (flushed to the disk, renamed in one
+// step). The handle is closed either way. jclose without jreplace throws
+// the new file away and leaves the old one as it was.
+int jcreate_beside(const char* name);
+int jreplace(int handle);
 
 // Test hook: when set, called with the size of every piece jreadwrite asks
 // the system to move (at most JREADWRITE_PIECE bytes each).

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -44,6 +46,10 @@ struct MEM_HANDLE {
   MEM_REF file;  // null: the slot is free
   size_t pos = 0;
   bool can_read = false, can_write = false;
+  // A new file written beside the memory file of this name (see
+  // dosfs_create_beside): it takes that file's place at dosfs_replace.
+  bool beside = false;
+  std::string target;
 };
 
 // Memory handles lie far above any descriptor the host hands out.
@@ -459,6 +465,157 @@ bool find_fill(DOS_FIND* f) {
   return false;
 }
 
+
+// ---- Files written beside the file they replace ----
+
+// The new files of replacements under way, and the files that go when a
+// signal ends the process: fixed slots, so that a signal handler can walk
+// them without taking memory. A slot's path is complete before it is
+// marked used, and unmarked before it is written again.
+constexpr int SIGNAL_SLOTS = 8;
+struct SIGNAL_SLOT {
+  char path[PATH_MAX];
+  volatile sig_atomic_t used;
+};
+SIGNAL_SLOT signal_slots[SIGNAL_SLOTS];
+
+// The message written when a signal ends the process: two buffers, the
+// one in use switched only once the other is complete.
+constexpr size_t MESSAGE_MAX = 512;
+char signal_messages[2][MESSAGE_MAX];
+volatile sig_atomic_t signal_message_at = 0;
+
+int take_signal_slot(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < SIGNAL_SLOTS; i++) {
+    if (signal_slots[i].used) continue;
+    std::memcpy(signal_slots[i].path, path.c_str(), path.size() + 1);
+    signal_slots[i].used = 1;
+    return i;
+  }
+  return -1;
+}
+
+void free_signal_slot(int slot) {
+  if (slot >= 0 && slot < SIGNAL_SLOTS) signal_slots[slot].used = 0;
+}
+
+struct BESIDE {
+  int handle;
+  std::string temp;    // the new file, hidden beside the target ("": unnamed)
+  std::string target;  // the file it replaces (need not exist yet)
+  mode_t mode;         // permission bits the new file takes
+  bool had_target;
+  uid_t uid;
+  gid_t gid;
+  int slot;  // its signal slot
+};
+std::vector<BESIDE> besides;
+bool unnamed_allowed = true;
+
+// Forgets the replacement on the handle (the handle itself is closed by
+// the caller); remove: the new file goes too.
+void drop_beside(int handle, bool remove) {
+  for (size_t i = 0; i < besides.size(); i++) {
+    if (besides[i].handle != handle) continue;
+    if (remove && !besides[i].temp.empty()) ::unlink(besides[i].temp.c_str());
+    free_signal_slot(besides[i].slot);
+    besides.erase(besides.begin() + long(i));
+    return;
+  }
+}
+
+// A process that ends without replacing leaves no new file behind.
+struct BESIDE_SWEEP {
+  ~BESIDE_SWEEP() {
+    for (const BESIDE& b : besides)
+      if (!b.temp.empty()) ::unlink(b.temp.c_str());
+  }
+} beside_sweep;
+
+std::string folder_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string base_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file a path leads to through its symbolic links (the last of them
+// may point to a file not yet made); the path itself when it is no link.
+std::string link_target(std::string path) {
+  for (int hops = 0; hops < 40; hops++) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char to[PATH_MAX];
+    ssize_t n = ::readlink(path.c_str(), to, sizeof to - 1);
+    if (n <= 0) return path;
+    to[n] = '\0';
+    path = to[0] == '/' ? std::string(to) : join(folder_of(path), to);
+  }
+  return path;
+}
+
+mode_t new_file_mode() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// The hidden name of a new file beside target: a dot, the target's name,
+// a dot and six random letters and digits, so never the target's
+// extension and a stale one is not taken for an animation.
+std::string hidden_name(const std::string& target, const std::string& tail) {
+  std::string base = base_of(target);
+  if (base.size() > 200) base.resize(200);
+  return join(folder_of(target), "." + base + "." + tail);
+}
+
+// Gives the unnamed file open on fd a hidden name beside target (and a
+// signal slot, in *slot); false when it cannot be named.
+bool name_unnamed(int fd, const std::string& target, std::string* name, int* slot) {
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  const std::string from = "/proc/self/fd/" + std::to_string(fd);
+  for (int attempt = 0; attempt < 100; attempt++) {
+    std::string tail;
+    for (int i = 0; i < 6; i++) tail += letters[random() % (sizeof letters - 1)];
+    *name = hidden_name(target, tail);
+    *slot = take_signal_slot(*name);
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name->c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    free_signal_slot(*slot);
+    *slot = -1;
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+extern "C" void end_on_signal(int sig) {
+  int saved = errno;
+  for (SIGNAL_SLOT& s : signal_slots)
+    if (s.used) ::unlink(s.path);
+  const char* m = signal_messages[signal_message_at];
+  size_t n = std::strlen(m);
+  while (n > 0) {
+    ssize_t w = ::write(2, m, n);
+    if (w <= 0) break;
+    m += w;
+    n -= size_t(w);
+  }
+  ::signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(sig);
+  errno = saved;
+  ::_exit(128 + sig);
+}
+
 }  // namespace
 
 bool dosfs_resolve(const char* dosname, std::string* hostpath) {
@@ -514,13 +671,17 @@ int dosfs_open(const char* dosname, int mode) {
 
 void dosfs_close(int handle) {
   if (is_memory_handle(handle)) {
-    if (MEM_HANDLE* h = memory_handle_of(handle)) h->file = nullptr;
+    if (MEM_HANDLE* h = memory_handle_of(handle)) {
+      h->file = nullptr;
+      h->beside = false;
+    }
     return;
   }
   auto it = open_handles.find(handle);
   if (it == open_handles.end()) return;
   open_handles.erase(it);
   ::close(handle);
+  drop_beside(handle, true);
 }
 
 namespace {
@@ -758,4 +919,202 @@ int dosfs_memory_open_handles() {
   int n = 0;
   for (const MEM_HANDLE& h : memory.handles) n += h.file != nullptr;
   return n;
+}
+
+// ---- Replacing a file whole ----
+
+int dosfs_create_beside(const char* dosname) {
+  if (MEM_REF existing = memory_find(dosname); existing || memory.only) {
+    if ((existing && existing->dir) || !dosname || !*dosname) return 0;
+    MEM_REF temp = std::make_shared<MEM_FILE>();
+    temp->owned = true;
+    int h = memory_handle(temp, false, true);
+    MEM_HANDLE* mh = memory_handle_of(h);
+    mh->beside = true;
+    mh->target = dosname;
+    return h;
+  }
+  std::string p;
+  if (!dosfs_resolve_create(dosname, &p)) return 0;
+  std::string existing;
+  if (dosfs_resolve(dosname, &existing)) p = existing;
+  const std::string target = link_target(p);
+  struct stat st;
+  const bool had = ::stat(target.c_str(), &st) == 0;
+  if (had && S_ISDIR(st.st_mode)) return 0;
+  if (had && !S_ISREG(st.st_mode)) {
+    // A device (or a FIFO) is no file to put another in place of.
+    return register_fd(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+  }
+  if (had) {
+    // A file that may not be written is not replaced either.
+    int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (probe < 0) return 0;
+    ::close(probe);
+  }
+  // Where the system can, the new file has no name at all until it is
+  // whole, so that not even a killed process leaves it behind; else it is
+  // hidden under a name of its own (see hidden_name).
+  std::string temp;
+  int fd = -1;
+  if (unnamed_allowed && ::access("/proc/self/fd", X_OK) == 0)
+    fd = ::open(folder_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    std::string pattern = hidden_name(target, "XXXXXX");
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return 0;
+    temp = name.data();
+  }
+  int handle = register_fd(fd);
+  if (handle == 0) {
+    if (!temp.empty()) ::unlink(temp.c_str());
+    return 0;
+  }
+  BESIDE b;
+  b.handle = handle;
+  b.temp = temp;
+  b.target = target;
+  b.had_target = had;
+  b.mode = had ? (st.st_mode & 07777) : new_file_mode();
+  b.uid = had ? st.st_uid : uid_t(-1);
+  b.gid = had ? st.st_gid : gid_t(-1);
+  b.slot = temp.empty() ? -1 : take_signal_slot(temp);
+  besides.push_back(b);
+  return handle;
+}
+
+bool dosfs_replace(int handle) {
+  if (is_memory_handle(handle)) {
+    MEM_HANDLE* h = memory_handle_of(handle);
+    if (!h || !h->beside) {
+      dosfs_close(handle);
+      return false;
+    }
+    MEM_REF temp = h->file;
+    std::string target = h->target;
+    dosfs_close(handle);
+    MEM_REF f = memory_find(target.c_str());
+    if (!f) {
+      f = std::make_shared<MEM_FILE>();
+      f->key = memory_key(target.c_str());
+      memory.files.push_back(f);
+    }
+    f->borrowed = nullptr;
+    f->borrowed_size = 0;
+    f->owned = true;
+    f->own = std::move(temp->own);
+    return true;
+  }
+  if (!open_handles.count(handle)) return false;
+  auto it = std::find_if(besides.begin(), besides.end(), [&](const BESIDE& b) { return b.handle == handle; });
+  if (it == besides.end()) {
+    // Written in place: only its close can still fail.
+    open_handles.erase(handle);
+    return ::close(handle) == 0;
+  }
+  const BESIDE b = *it;
+  open_handles.erase(handle);
+  bool ok = true;
+  // The owner may be kept only by a privileged process; the group often.
+  if (b.had_target && ::fchown(handle, b.uid, b.gid) != 0) {
+    int kept_group = ::fchown(handle, uid_t(-1), b.gid);
+    (void)kept_group;  // without it the file is the writer's, as a new one would be
+  }
+  if (::fchmod(handle, b.mode) != 0) ok = false;
+  // A full disk or a quota may show itself only here or at the close.
+  if (ok && ::fsync(handle) != 0) ok = false;
+  // An unnamed file is named only now, for the rename.
+  std::string temp = b.temp;
+  int slot = b.slot;
+  if (ok && temp.empty() && !name_unnamed(handle, b.target, &temp, &slot)) ok = false;
+  if (::close(handle) != 0) ok = false;
+  if (ok && ::rename(temp.c_str(), b.target.c_str()) != 0) ok = false;
+  if (!ok && !temp.empty()) ::unlink(temp.c_str());
+  if (slot != b.slot) free_signal_slot(slot);
+  if (ok) {
+    // The rename itself on the disk; a folder that cannot be flushed
+    // (some file systems) keeps the file all the same.
+    int dir = ::open(folder_of(b.target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+      (void)::fsync(dir);
+      ::close(dir);
+    }
+  }
+  drop_beside(handle, false);  // a new file that failed is gone already
+  return ok;
+}
+
+void dosfs_allow_unnamed(bool on) { unnamed_allowed = on; }
+
+// ---- Ending on a signal ----
+
+void dosfs_signal_message(const char* message) {
+  int next = 1 - signal_message_at;
+  std::snprintf(signal_messages[next], MESSAGE_MAX, "%s", message ? message : "");
+  signal_message_at = next;
+}
+
+void dosfs_end_on_signals() {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = end_on_signal;
+  sigemptyset(&sa.sa_mask);
+  const int ends[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+  for (int sig : ends) sigaddset(&sa.sa_mask, sig);
+  for (int sig : ends) {
+    // A signal ignored from the start stays ignored (nohup, a background
+    // job of a shell without job control).
+    struct sigaction now;
+    if (::sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) continue;
+    ::sigaction(sig, &sa, nullptr);
+  }
+  ::signal(SIGXFSZ, SIG_IGN);
+}
+
+void dosfs_remove_on_signal(const char* dosname, bool on) {
+  std::string p;
+  // A memory file, or one that will land in memory, is no file to unlink.
+  if (memory.only || memory_find(dosname) || !dosfs_resolve_create(dosname, &p)) return;
+  std::string existing;
+  if (dosfs_resolve(dosname, &existing)) p = existing;
+  for (int i = 0; i < SIGNAL_SLOTS; i++) {
+    if (signal_slots[i].used && p == signal_slots[i].path) {
+      if (!on) free_signal_slot(i);
+      return;
+    }
+  }
+  if (on) take_signal_slot(p);
+}
+
+// ---- Files read to their end more than once ----
+
+FILE* dosfs_fopen_regular(const char* dosname, const char* mode, long max_bytes) {
+  if (!mode || mode[0] != 'r') return nullptr;
+  if (MEM_REF f = memory_find(dosname)) {
+    if (f->dir || f->size() > size_t(max_bytes)) return nullptr;
+    return dosfs_fopen(dosname, mode);
+  }
+  if (memory.only) return nullptr;
+  std::string p;
+  if (!dosfs_resolve(dosname, &p)) return nullptr;
+  // Opened without waiting (a FIFO would wait for a writer), then looked
+  // at through the descriptor itself, so that what is read is what was
+  // looked at.
+  int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > off_t(max_bytes)) {
+    ::close(fd);
+    return nullptr;
+  }
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (std::strchr(mode, 'b')) {
+    FILE* s = ::fdopen(fd, "rb");
+    if (!s) ::close(fd);
+    return s;
+  }
+  return text_stream(fd, nullptr);
 }

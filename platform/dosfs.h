@@ -29,6 +29,51 @@ long dosfs_read(int handle, void* buffer, unsigned long count);
 long dosfs_write(int handle, const void* buffer, unsigned long count);
 long dosfs_seek(int handle, long offset, int whence);  // 0 start, 1 current, 2 end
 
+// Replacing a file whole. dosfs_create_beside opens, for writing, a new
+// file in the folder of the file the name leads to (the one matched
+// ignoring case; for a symbolic link, the file it points to). Where the
+// system allows, it has no name until it is put in place (a killed process
+// leaves nothing); else it is hidden under a name that clashes with no
+// other and does not end in the name's extension. Nothing is changed on
+// the disk but that new file. 0 when the output
+// could not be written: an existing file that may not be written, a folder
+// that is missing or takes no new file, a directory. An existing output
+// that is no regular file (a device) is opened as it is, and written in
+// place.
+int dosfs_create_beside(const char* dosname);
+// For a handle of dosfs_create_beside: flushes the new file to the disk,
+// gives it the old file's permission bits (a new output: 0666 less the
+// umask), closes it and renames it over the old file in one step. False,
+// with the new file removed and the old one as it was, when any of that
+// fails. The handle is closed either way. dosfs_close on such a handle
+// removes the new file instead: the old one stays.
+bool dosfs_replace(int handle);
+// Test hook: off, new files are always hidden ones with a name, as on a
+// file system that cannot make unnamed files.
+void dosfs_allow_unnamed(bool on);
+
+// Ending on a signal. From dosfs_end_on_signals on, SIGINT, SIGTERM, SIGHUP
+// and SIGPIPE remove the new files of replacements under way and the files
+// named to dosfs_remove_on_signal, write the message last given to
+// dosfs_signal_message on the error stream, and end the process as the
+// signal would have (its default action, raised again). SIGXFSZ is
+// ignored: a file-size limit makes a write come up short, as a full disk
+// does, instead of ending the process. Handlers a program has put on these
+// signals before are replaced; one that was ignored stays ignored (nohup).
+// Without dosfs_end_on_signals the message and the files are only recorded.
+void dosfs_end_on_signals();
+void dosfs_signal_message(const char* message);
+// A file (by its DOS name) that goes when a signal ends the process; off:
+// no more. At most a few at a time.
+void dosfs_remove_on_signal(const char* dosname, bool on);
+
+// Reading a file that is to be read to its end more than once: a stream
+// as dosfs_fopen gives for mode (a reading mode), but only over a regular
+// file of at most max_bytes. A FIFO, a device or a terminal is refused
+// before anything is read from it (it is not even waited for), as is a
+// longer file: null, as for a file that cannot be opened.
+FILE* dosfs_fopen_regular(const char* dosname, const char* mode, long max_bytes);
+
 // Stream access. Mode "r" or "rt" reads text: CR LF arrives as LF and a
 // Ctrl-Z ends the file. "rb" reads raw bytes. "w"/"wt"/"wb" create or empty
 // the file. The stream is an ordinary FILE*: fgets, fgetc, fread, rewind,

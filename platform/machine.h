@@ -87,7 +87,8 @@ void mach_update();
 void mach_set_title(const char* text);
 
 // ---- Leaving ----
-// A window close, SIGINT or SIGTERM asks the program to leave: the handler
+// A window close, SIGINT or SIGTERM (unless the program has put a handler of
+// its own on the signal first) asks the program to leave: the handler
 // set here is called (once) from the next machine call of the program's own
 // flow of control. Without a handler the machine exits with status 0.
 void mach_on_quit(void (*handler)());

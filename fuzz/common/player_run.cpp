@@ -23,8 +23,8 @@ constexpr uint64_t UNLOCK_AFTER_US = 1000000;
 uint8_t palette_at_start[768];
 
 // A second into the ending rounds: a show still locked is unlocked, as its
-// lock key would (alerts answered in step with the rounds can take every
-// lock key they send).
+// lock key would. (The rounds' lock keys reach the show however it reads
+// them, between items or answering an alert; this is the last resort.)
 void unlock_at_limit() { stop_enabled = 1; }
 
 }  // namespace
@@ -33,7 +33,7 @@ void fuzz_player_setup() {
   dosfs_memory_only(true);
   std::memcpy(palette_at_start, startup_palette, sizeof palette_at_start);
   route_library_alerts();
-  alert_escape_hook = script_escape_answered;
+  alert_answer_hook = script_alert_answered;
   static uint8_t back_pixels[64000];
   back_form.p = back_pixels;
 }

@@ -89,8 +89,11 @@ void start() {
   std::memset(&sa, 0, sizeof sa);
   sa.sa_handler = on_signal;
   sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
+  // A signal the program has taken itself stays the program's.
+  for (int sig : {SIGINT, SIGTERM}) {
+    struct sigaction now;
+    if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_DFL) sigaction(sig, &sa, nullptr);
+  }
 }
 
 uint64_t now_us() {

@@ -89,7 +89,7 @@ int load_animation(const char* name) {
   keep_name(name);
   show_title(name);
   set_frame_number(1);
-  frame_slider_max = int16_t(fli_header.frames > 0 ? fli_header.frames - 1 : 0);
+  frame_slider_max = fli_header.frames > 0 ? int32_t(fli_header.frames) - 1 : 0;
   file_speed = fli_header.speed;
   return 1;
 }

@@ -41,12 +41,14 @@ GADGET first_gadget = {&last_gadget, nullptr, 2, 187, 8, 8, &first_icon, draw_im
 
 }  // namespace
 
-int16_t frame_slider_value = 0;
-int16_t frame_slider_max = 0;
-SLIDER frame_slider = {0, 0, &frame_slider_value, 1, nullptr};
-SLIDER speed_slider = {0, 120, &fli_header.speed, 0, nullptr};
-int16_t& speed_slider_min = speed_slider.min;
-int16_t& speed_slider_max = speed_slider.max;
+// The frame number and the slider's range are 32 bits: an animation may
+// hold up to 65535 frames.
+int32_t frame_slider_value = 0;
+int32_t frame_slider_max = 0;
+SLIDER frame_slider = {0, 0, nullptr, 1, nullptr, &frame_slider_value};
+SLIDER speed_slider = {0, 120, &fli_header.speed, 0, nullptr, nullptr};
+int32_t& speed_slider_min = speed_slider.min;
+int32_t& speed_slider_max = speed_slider.max;
 
 GADGET speed_slider_gadget = {nullptr, nullptr, 201, 186, 115, 10, &speed_slider, draw_slider,
                               work_slider, nullptr, 0, 0, nullptr, 0};

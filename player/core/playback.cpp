@@ -231,6 +231,12 @@ int playback_key(uint16_t key) {
   return 0;
 }
 
+int unlocks_show(uint16_t key) {
+  const int c = key & 0xFF;
+  const bool ctrl = (bios_shift_flags() & 4) != 0 || ctrl_letter_word(key);
+  return !stop_enabled && ctrl && c >= 1 && c <= 26 && key == lock_key;
+}
+
 void pause_playback() {
   int shown = cursor_shown;
   if (mouse_present) cursor_shown = 0;
@@ -280,8 +286,8 @@ void close_animation() {
 }
 
 void set_frame_number(int n) {
-  frame_slider_value = int16_t(n > 0 ? n - 1 : 0);
-  frame_number = int16_t(n);
+  frame_slider_value = n > 0 ? n - 1 : 0;
+  frame_number = n;
 }
 
 int next_frame(VIDEO_FORM* form, int update_display) {

@@ -20,12 +20,12 @@ void playback_reset_state();
 
 // The control panel's sliders as playback sees them: the frame slider's
 // value (0-based index of the frame shown) and the speed slider's range.
-extern int16_t frame_slider_value;
-extern int16_t& speed_slider_min;
-extern int16_t& speed_slider_max;
+extern int32_t frame_slider_value;
+extern int32_t& speed_slider_min;
+extern int32_t& speed_slider_max;
 // The frame slider's maximum as the loop keeps it: frames - 1 after an
 // animation was loaded from the menu, 0 after clear_player.
-extern int16_t frame_slider_max;
+extern int32_t frame_slider_max;
 
 int play_file(const char* name, int speed, int pause, int loops, int transition_in,
               int transition_out, int use_defaults);
@@ -37,6 +37,9 @@ int wait_frame(uint32_t deadline);
 void read_key_state();
 int poll_during_pause();
 int playback_key(uint16_t key);
+// Whether the key, read now, is the one that locked the show (Ctrl held, a
+// character 1 to 26, the same key word): between items it unlocks it.
+int unlocks_show(uint16_t key);
 void pause_playback();
 void speed_key(uint16_t key);
 int open_animation(const char* name, VIDEO_FORM* form, int update_display, int close_after);

@@ -27,7 +27,7 @@ struct RUN_STATE {
   int picture_loaded = 0;
   FLI_HEAD fli_header{};
   int16_t file_speed = 0;
-  int16_t frame_number = 1;
+  int32_t frame_number = 1;  // 32 bits: an animation may hold up to 65535 frames
   int stop_enabled = 1;
   int exit_to_dos = 0;
   int script_abort = 0;
@@ -51,7 +51,7 @@ extern int& anim_handle;
 extern int& picture_loaded;
 extern FLI_HEAD& fli_header;
 extern int16_t& file_speed;
-extern int16_t& frame_number;
+extern int32_t& frame_number;
 extern int& stop_enabled;
 extern int& exit_to_dos;
 extern int& script_abort;

@@ -80,7 +80,7 @@ int& anim_handle = run_state.anim_handle;
 int& picture_loaded = run_state.picture_loaded;
 FLI_HEAD& fli_header = run_state.fli_header;
 int16_t& file_speed = run_state.file_speed;
-int16_t& frame_number = run_state.frame_number;
+int32_t& frame_number = run_state.frame_number;
 int& stop_enabled = run_state.stop_enabled;
 int& exit_to_dos = run_state.exit_to_dos;
 int& script_abort = run_state.script_abort;
@@ -237,7 +237,7 @@ int reelvu_main(int argc, char** argv) {
   // From here on the library's messages are the player's alerts; before the
   // display is up they could not be seen or answered.
   route_library_alerts();
-  alert_escape_hook = script_escape_answered;
+  alert_answer_hook = script_alert_answered;
 
   back_form.p = static_cast<uint8_t*>(askmem(64000));
   if (!back_form.p) exit_player();

@@ -242,7 +242,11 @@ void open_script(const char* name) {
   line_counter = 0;
   items_shown = 0;
   at_end = 0;
-  script_file = dosfs_fopen(name, "r");
+  // Both passes, LOOP and the error's context read the script again from
+  // its start: only a regular file of bounded size will end (a FIFO, a
+  // device or a terminal is refused unread, as a file that cannot be
+  // opened).
+  script_file = dosfs_fopen_regular(name, "r", TEXT_INPUT_MAX);
   if (!script_file) {
     alert_one_line(alert_name_line("Trouble opening  ", name).c_str());
     script_abort = 1;
@@ -522,8 +526,10 @@ restart:
   return 0;
 }
 
-void script_escape_answered() {
-  if (script_running && stop_enabled) script_abort = 1;
+void script_alert_answered(uint16_t key) {
+  if (!script_running) return;
+  if (key == KEY_ESC && stop_enabled) script_abort = 1;
+  else if (!stop_enabled && unlocks_show(key)) stop_enabled = 1;
 }
 
 int run_script(char* name) {

@@ -70,9 +70,11 @@ int script_line_text(int n, char* out);
 extern int& check_only;
 // run_script is running (either pass).
 extern int& script_running;
-// An alert was answered with Esc: while a show runs and is not locked, that
-// ends it, as an Esc during an item does.
-void script_escape_answered();
+// An alert was answered with a key while a show runs: Esc ends a show that
+// is not locked, as an Esc during an item does; the key that locked the
+// show unlocks it, as it would between items. No answer locks a show, so
+// alerts that come back to back cannot keep it locked for ever.
+void script_alert_answered(uint16_t key);
 
 // What the interpreter calls to show an item and to report; they default to
 // the player's play_file and continue_alert, and tests replace them.

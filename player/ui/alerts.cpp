@@ -15,7 +15,7 @@
 #include "player/ui/styles.h"
 
 int alert_refuse_memory = 0;
-void (*alert_escape_hook)() = nullptr;
+void (*alert_answer_hook)(uint16_t key) = nullptr;
 
 namespace {
 
@@ -116,10 +116,11 @@ int continue_alert(const char* const* lines) {
   rounded_frame(bx, by, 60, 16, ui_colours[UI_DARK]);
   draw_word("Continue", 8, bx + (60 - 6 * 8) / 2, by + 4, ui_colours[UI_BLACK]);
   wait_click_or_key();
-  const bool escape = key_hit && key_code == 0x011B;
+  const bool by_key = key_hit;
+  const uint16_t key = uint16_t(key_code);
   close_box(&b);
   wait_left_up();
-  if (escape && alert_escape_hook) alert_escape_hook();
+  if (by_key && alert_answer_hook) alert_answer_hook(key);
   return 1;
 }
 

@@ -33,9 +33,10 @@ void alert_not_fli(const char* name);
 void alert_bad_frame();
 void alert_out_of_memory();
 
-// Called after a "Continue" alert was answered with Esc, so that a running
-// show can end on it; null when nobody listens.
-extern void (*alert_escape_hook)();
+// Called with the key word after a "Continue" alert was answered with a
+// key, so that a running show can take it as it takes keys between items
+// (Esc ends it, its lock key unlocks it); null when nobody listens.
+extern void (*alert_answer_hook)(uint16_t key);
 
 // Test hook: while set, an alert cannot have the buffer for what lies
 // under it, so it is not shown and answers -1.

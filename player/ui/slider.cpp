@@ -61,10 +61,17 @@ void draw_arrow_box(const GADGET* g, int x0, const ICON* icon, int colour) {
 void step_worked_down() { slider_step_down(slider_state.worked); }
 void step_worked_up() { slider_step_up(slider_state.worked); }
 
-void set_value(GADGET* g, int16_t v) {
+void store(SLIDER* s, int32_t v) {
+  if (s->wide_value)
+    *s->wide_value = v;
+  else if (s->value)
+    *s->value = int16_t(v);
+}
+
+void set_value(GADGET* g, int32_t v) {
   SLIDER* s = slider_of(g);
   draw_knob(g, true);
-  *s->value = v;
+  store(s, v);
   if (s->on_change) s->on_change();
   draw_knob(g, false);
 }
@@ -88,13 +95,18 @@ const ICON slider_right_arrow = {0, right_bits, 8, 7, 4, 3};
 
 uint32_t scale(uint32_t a, uint32_t b, uint32_t c) { return c ? a * b / c : 0; }
 
+int32_t slider_value(const SLIDER* s) {
+  return s->wide_value ? *s->wide_value : s->value ? int32_t(*s->value) : 0;
+}
+
 SLIDER_KNOB slider_layout(const GADGET* g) {
   const SLIDER* s = slider_of(g);
   SLIDER_KNOB k{};
-  int v = *s->value;
+  const int32_t value = slider_value(s);
+  int32_t v = value;
   if (v > s->max) v = s->max;
   if (v < s->min) v = s->min;
-  std::snprintf(k.text, sizeof k.text, "%d", int(*s->value) + int(s->offset));
+  std::snprintf(k.text, sizeof k.text, "%ld", long(value) + long(s->offset));
   const int track = g->w - 26;
   const int32_t a = v - s->min;
   const int32_t steps = steps_of(s);
@@ -122,14 +134,14 @@ void draw_slider(GADGET* g) {
 void slider_step_down(GADGET* g) {
   if (!g) return;
   SLIDER* s = slider_of(g);
-  if (*s->value > s->min) set_value(g, int16_t(*s->value - 1));
+  if (slider_value(s) > s->min) set_value(g, slider_value(s) - 1);
   else step_past(g, &slider_state.past_min);
 }
 
 void slider_step_up(GADGET* g) {
   if (!g) return;
   SLIDER* s = slider_of(g);
-  if (*s->value < s->max) set_value(g, int16_t(*s->value + 1));
+  if (slider_value(s) < s->max) set_value(g, slider_value(s) + 1);
   else step_past(g, &slider_state.past_max);
 }
 
@@ -151,11 +163,11 @@ void work_slider(GADGET* g) {
     const int track = g->w - 26;
     while (mouse_buttons & 1) {
       const int along = mouse_x - g->x - 13;
-      int v;
+      int32_t v;
       if (along < 0) v = s->min;
       else if (along >= track) v = s->max;
-      else v = s->min + int(scale(uint32_t(along), uint32_t(steps_of(s)), uint32_t(track)));
-      if (v != *s->value) set_value(g, int16_t(v));
+      else v = s->min + int32_t(scale(uint32_t(along), uint32_t(steps_of(s)), uint32_t(track)));
+      if (v != slider_value(s)) set_value(g, v);
       wait_input();
     }
   }

@@ -7,11 +7,15 @@
 #include "player/ui/gadget.h"
 
 struct SLIDER {
-  int16_t min, max;
-  int16_t* value;
+  int32_t min, max;        // 32 bits, so a range may pass 32767
+  int16_t* value;          // the controlled variable, or null when it is
   int16_t offset;          // added to the value for display only
   void (*on_change)();     // after each step or drag change; null: none
+  int32_t* wide_value;     // ... this one of 32 bits
 };
+
+// The slider's value, whichever width its variable has.
+int32_t slider_value(const SLIDER* s);
 
 // Where the knob goes for the slider's value now.
 struct SLIDER_KNOB {

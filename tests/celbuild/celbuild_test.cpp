@@ -128,7 +128,7 @@ TEST(RunUnderAHook, EveryEndReturnsItsStatusAndLetsEverythingGo) {
       {{"list", "movie"}, 0, "movie.fli"},
       {{"missing", "movie2"}, 255, nullptr},    // the list cannot be opened
       {{"bad", "movie3"}, 1, nullptr},          // ended inside the replay reader
-      {{"none", "movie4"}, 255, "movie4.fli"},  // nothing to process
+      {{"none", "movie4"}, 255, nullptr},       // nothing to process: nothing made
       {{"-?"}, 0, nullptr},
       {{"list", "movie5"}, 0, "movie5.fli"},
   };
@@ -142,6 +142,8 @@ TEST(RunUnderAHook, EveryEndReturnsItsStatusAndLetsEverythingGo) {
     EXPECT_EQ(scrbuf, nullptr) << what;
     if (c.output) {
       EXPECT_TRUE(fs::exists(c.output)) << what;
+    } else if (c.args.size() > 1) {
+      EXPECT_FALSE(fs::exists(c.args[1] + ".fli")) << what;
     }
   }
   run_exit_hook = nullptr;

@@ -65,7 +65,7 @@ TEST_F(LiveView, NoDisplay) {
   EXPECT_GT(r.err.size(), std::string("celbuild: \n").size()) << r.err;
   EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
   EXPECT_EQ(r.final_mode, 3);
-  EXPECT_EQ(fs::file_size(dir / "movie.fli"), 128u) << "the file stays as created";
+  EXPECT_FALSE(fs::exists(dir / "movie.fli")) << "nothing converted, nothing made";
 }
 
 TEST_F(LiveView, ClosingTheViewAbortsTheRun) {

@@ -344,7 +344,7 @@ TEST_F(Celbuild, FramesOfSlides) {
   EXPECT_EQ(Bytes(m + 250 * 3, m + 768), (Bytes{20, 20, 20, 29, 29, 29, 37, 37, 37, 46, 46, 46, 54, 54, 54, 63, 63, 63}));
 }
 
-TEST_F(Celbuild, NothingFoundLeavesTheEmptyFile) {
+TEST_F(Celbuild, NothingFoundMakesNoFile) {
   put_text("list", "MISSING\n*\nGONE.SLD\n");
   RUN r = run({"list", "movie"});
   EXPECT_EQ(r.status, 255);
@@ -352,11 +352,7 @@ TEST_F(Celbuild, NothingFoundLeavesTheEmptyFile) {
             "\nCreating Quillmar Zelvanor file: MOVIE.FLI\n>>[MISSING] File not found, skipping...\n"
             ">>[GONE] File not found, skipping...\n");
   EXPECT_EQ(r.err, "Files not found, nothing to process.\n");
-  Bytes file = read_bytes(at("movie.fli"));
-  FLI_VIEW v;
-  ASSERT_TRUE(fli_read_header(file, &v));
-  EXPECT_EQ(file.size(), 128u);
-  EXPECT_EQ(v.frames, 0);
+  EXPECT_EQ(entries(), (std::vector<std::string>{"list"}));
 }
 
 TEST_F(Celbuild, SlideReaderFailureStopsTheRun) {
@@ -371,12 +367,8 @@ TEST_F(Celbuild, SlideReaderFailureStopsTheRun) {
   EXPECT_EQ(r.out,
             "\nCreating Quillmar Zelvanor file: MOVIE.FLI\nProcessing slide file A.SLD...\n"
             "Processing slide file BAD.SLD...\nError reading slide file: BAD.SLD.\n");
-  // The file holds frame 1; its header was never completed.
-  Bytes file = read_bytes(at("movie.fli"));
-  FLI_VIEW v;
-  ASSERT_TRUE(fli_read_header(file, &v));
-  EXPECT_EQ(v.frames, 0);
-  EXPECT_GT(file.size(), 128u + 778u);
+  // No half-made animation is left.
+  EXPECT_EQ(entries(), (std::vector<std::string>{"a.sld", "bad.sld", "list"}));
 }
 
 // ---- the temporary script ----
@@ -478,20 +470,198 @@ TEST_F(Celbuild, OutputWithoutAFileName) {
 }
 
 TEST_F(Celbuild, FrameThatCannotBeWritten) {
-  // The file may grow to one block: the header fits, frame 1 does not.
+  // A file may grow to one block: the header fits, frame 1 does not. The
+  // limit's signal does not end the program: the write comes up short.
   put("a.sld", line_slide(1, 10));
   put("b.sld", line_slide(2, 20));
   put_text("list", "A.SLD\nB.SLD\n");
-  RUN r = run({"list", "movie"}, "", CELBUILD_EXE, "trap '' XFSZ; ulimit -f 1;");
+  RUN r = run({"list", "movie"}, "", CELBUILD_EXE, "ulimit -f 1;");
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.out, "\nCreating Quillmar Zelvanor file: MOVIE.FLI\nProcessing slide file A.SLD...\n");
   EXPECT_EQ(r.err, "Error creating next frame.\n");
-  Bytes file = read_bytes(at("movie.fli"));
+  EXPECT_EQ(entries(), (std::vector<std::string>{"a.sld", "b.sld", "list"}));
+}
+
+// ---- the animation from before ----
+
+// A run that fails leaves the animation of that name as it was, byte for
+// byte, and nothing beside it; and where there was none, it makes none.
+TEST_F(Celbuild, PreviousAnimationSurvivesEveryFailedRun) {
+  put("a.sld", line_slide(1, 10));
+  put("b.sld", line_slide(2, 20));
+  Bytes bad = line_slide(2, 20);
+  bad.resize(20);
+  put("bad.sld", bad);
+  put_text("good", "A.SLD\nB.SLD\nA.SLD\n");
+  put_text("missing", "CUBE00\nCUBE01.SLD\n");  // run from the wrong folder: none is here
+  put_text("broken", "A.SLD\nBAD.SLD\n");
+  put_text("again", "B.SLD\nA.SLD\n");
+  const struct {
+    const char* list;
+    const char* shell_prefix;
+    int status;
+    const char* err;
+    bool live;  // with -v, on the machine that has a display of its own
+  } cases[] = {
+      {"missing", "", 255, "Files not found, nothing to process.\n", false},
+      {"broken", "", 255, "", false},
+      // A full disk: the file may grow to two blocks, and a frame is more.
+      {"again", "ulimit -f 2;", 255, "Error creating next frame.\n", false},
+      {"missing", "", 255, "Files not found, nothing to process.\n", true},
+      {"broken", "", 255, "", true},
+      {"again", "ulimit -f 2;", 255, "Error creating next frame.\n", true},
+  };
+  const std::vector<std::string> inputs = entries();
+  for (bool had_one : {true, false}) {
+    std::error_code ec;
+    fs::remove(at("movie.fli"), ec);
+    Bytes before;
+    if (had_one) {
+      ASSERT_EQ(run({"good", "movie"}).status, 0);
+      before = read_bytes(at("movie.fli"));
+      ASSERT_GT(before.size(), 2048u);
+    }
+    for (const auto& c : cases) {
+      std::string what = std::string(c.live ? "-v " : "") + c.list + (had_one ? " over an animation" : "");
+      RUN r = c.live ? run({"-v", c.list, "movie"}, "", CELBUILD_HEADLESS_EXE, c.shell_prefix)
+                     : run({c.list, "movie"}, "", CELBUILD_EXE, c.shell_prefix);
+      EXPECT_EQ(r.status, c.status) << what;
+      EXPECT_EQ(r.err, c.err) << what;
+      std::vector<std::string> want = inputs;
+      if (had_one) {
+        EXPECT_EQ(read_bytes(at("movie.fli")), before) << what;
+        want.push_back("movie.fli");
+        std::sort(want.begin(), want.end());
+      }
+      EXPECT_EQ(entries(), want) << what << ": nothing left beside it";
+    }
+  }
+}
+
+// A run that succeeds puts the new animation in the place of the file the
+// name leads to: the same file in another letter case, a link's target
+// (the link stays), with the old file's permission bits.
+TEST_F(Celbuild, FinishedRunReplacesThePreviousAnimation) {
+  put("a.sld", line_slide(1, 10));
+  put("b.sld", line_slide(2, 20));
+  put_text("one", "A.SLD\n");
+  put_text("two", "A.SLD\nB.SLD\n");
+  ASSERT_EQ(run({"one", "MOVIE"}).status, 0);
+  const fs::perms bits = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(at("MOVIE.fli"), bits);
+  fs::create_directories(at("keep"));
+  fs::create_symlink("keep/real.fli", at("link.fli"));
+  ASSERT_EQ(run({"one", "link"}).status, 0);
+  const Bytes one_frame = read_bytes(at("MOVIE.fli"));
+
+  RUN r = run({"two", "movie"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, success("MOVIE.FLI",
+                           "Processing slide file A.SLD...\nProcessing slide file B.SLD...\n", 2));
   FLI_VIEW v;
-  ASSERT_TRUE(fli_read_header(file, &v));
-  EXPECT_EQ(v.magic, 0xAF11);
-  EXPECT_EQ(v.frames, 0);
-  EXPECT_LE(file.size(), 1024u);
+  ASSERT_TRUE(fli_read_header(read_bytes(at("MOVIE.fli")), &v));
+  EXPECT_EQ(v.frames, 2);
+  EXPECT_EQ(fs::status(at("MOVIE.fli")).permissions() & fs::perms::all, bits);
+
+  r = run({"two", "link"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(at("link.fli")));
+  ASSERT_TRUE(fli_read_header(read_bytes(at("keep/real.fli")), &v));
+  EXPECT_EQ(v.frames, 2);
+  EXPECT_EQ(entries(), (std::vector<std::string>{"MOVIE.fli", "a.sld", "b.sld", "keep", "link.fli", "one", "two"}));
+  EXPECT_NE(read_bytes(at("MOVIE.fli")), one_frame);
+}
+
+// A run stopped by a signal while it writes: the animation from before is
+// untouched, the new one's unfinished file and the one-line list are gone,
+// one line says so, and the process ends as the signal ends any program
+// (so a shell loop around it stops). SIGKILL cannot be caught: its
+// unfinished file may stay, hidden and not named as an animation.
+TEST_F(Celbuild, RunStoppedByASignalLeavesThePreviousAnimation) {
+  put("a.sld", line_slide(1, 10));
+  put("b.sld", line_slide(2, 20));
+  put_text("old", "B.SLD\nA.SLD\n");
+  ASSERT_EQ(run({"old", "movie"}).status, 0);
+  const Bytes before = read_bytes(at("movie.fli"));
+  put("pic.rnd", replay_file(320, 60));
+  std::string list;
+  for (int i = 0; i < 12000; i++) list += i % 2 ? "PIC.RND\n" : "A.SLD\n";
+  put_text("long", list);
+  // A drawing that is a FIFO holds the run at its first look, with the
+  // one-line list made for it on the disk.
+  ASSERT_EQ(std::system(("mkfifo " + shell_quote(at("wait.rnd").string())).c_str()), 0);
+  const std::vector<std::string> inputs = entries();
+
+  // When the signal goes: pass 2 has begun (the new file is being
+  // written), or the one-line list is on the disk.
+  const std::string writing = "grep -q Creating " + shell_quote((base / "io" / "out").string());
+  const std::string listed = "ls -A | grep -q '^temp\\.\\$\\$\\$$'";
+  const struct {
+    const char* sig;
+    int number;
+    const char* input;
+    const std::string& ready;
+  } cases[] = {
+      {"INT", 2, "long", writing},     {"TERM", 15, "long", writing}, {"HUP", 1, "long", writing},
+      {"PIPE", 13, "long", writing},   {"INT", 2, "wait.rnd", listed}, {"KILL", 9, "long", writing},
+  };
+  for (const auto& c : cases) {
+    std::string what = std::string("SIG") + c.sig + " to " + c.input;
+    // (A shell starts its background jobs with SIGINT ignored; env gives
+    // the program the default back, as a terminal's job would have it.)
+    const fs::path io = base / "io";
+    std::string script = "cd " + shell_quote(dir.string()) + " && { env --default-signal=INT " +
+                         shell_quote(CELBUILD_EXE) + " " + c.input + " movie 10 >" +
+                         shell_quote((io / "out").string()) + " 2>" + shell_quote((io / "err").string()) +
+                         " & p=$!; i=0; while [ $i -lt 3000 ] && kill -0 $p 2>/dev/null && ! " + c.ready +
+                         "; do sleep 0.01; i=$((i+1)); done; kill -" + c.sig +
+                         " $p; wait $p; echo $? >" + shell_quote((io / "status").string()) + "; }";
+    int rc = std::system(("sh -c " + shell_quote(script)).c_str());
+    (void)rc;
+    EXPECT_EQ(std::atoi(read_text(io / "status").c_str()), 128 + c.number) << what;
+    EXPECT_EQ(read_bytes(at("movie.fli")), before) << what;
+    std::string err = read_text(io / "err");
+    std::vector<std::string> left = entries();
+    if (c.number == 9) {
+      EXPECT_EQ(err.find("interrupted"), std::string::npos) << what;
+      for (const std::string& e : left) {
+        if (e[0] == '.') {
+          EXPECT_EQ(e.rfind(".movie.fli.", 0), 0u) << what;
+        }
+        EXPECT_FALSE(e.size() > 4 && e[0] == '.' && e.substr(e.size() - 4) == ".fli") << e;
+      }
+      continue;
+    }
+    const std::string said = "Conversion interrupted: MOVIE.FLI not written.\n";
+    const std::string said_early = "Conversion interrupted.\n";
+    const std::string& want_said = std::string(c.input) == "long" ? said : said_early;
+    ASSERT_GE(err.size(), want_said.size()) << what << ": " << err;
+    EXPECT_EQ(err.substr(err.size() - want_said.size()), want_said) << what;
+    EXPECT_EQ(left, inputs) << what << ": nothing left beside it";
+  }
+}
+
+// Both passes read the list to its end: a list that never ends (a FIFO,
+// a device) or is beyond all measure is refused unread, as a list that
+// cannot be opened.
+TEST_F(Celbuild, ListsThatWouldNotEndAreRefused) {
+  put("a.sld", line_slide(1, 10));
+  ASSERT_EQ(std::system(("mkfifo " + shell_quote(at("fifo").string())).c_str()), 0);
+  {
+    std::ofstream big(at("big"), std::ios::binary);
+    std::string line(63, '*');
+    line += '\n';
+    for (long n = 0; n <= (16L << 20) / 64; n++) big << line;
+  }
+  for (std::string list : {"fifo", "/dev/zero", "big"}) {
+    RUN r = run({list, "movie"});
+    EXPECT_EQ(r.status, 255) << list;
+    EXPECT_EQ(r.out, "") << list;
+    std::string shown = list;
+    for (char& ch : shown) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(r.err, "Cannot open script file: " + shown + "\n") << list;
+    EXPECT_FALSE(fs::exists(at("movie.fli"))) << list;
+  }
 }
 
 // ---- the live view ----
@@ -507,7 +677,7 @@ TEST_F(Celbuild, LiveViewWithoutADisplay) {
   // Why the window could not be opened, in the window system's words.
   EXPECT_EQ(r.err.rfind("celbuild: ", 0), 0u) << r.err;
   EXPECT_GT(r.err.size(), std::string("celbuild: \n").size()) << r.err;
-  EXPECT_EQ(read_bytes(at("movie.fli")).size(), 128u) << "the file stays as created";
+  EXPECT_FALSE(fs::exists(at("movie.fli"))) << "nothing converted, nothing made";
 }
 #endif
 

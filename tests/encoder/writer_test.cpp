@@ -221,93 +221,68 @@ TEST_F(Writer, CreateWhereNoFileCanBeMade) {
   EXPECT_EQ(fli_writer_state().last_frame_form, nullptr);
 }
 
-TEST_F(Writer, FrameWriteToAFullDevice) {
-  Bytes a = pics::drawing(), b = pics::noise(1), cmap = pics::grey_cmap();
-  ASSERT_EQ(create_fli(path_.c_str(), 5), 1);
-  ASSERT_EQ(save(a, cmap), 1);
-  // The disk fills: from here every write goes to the full device.
-  const int full = jcreate("/dev/full");
-  ASSERT_NE(full, 0);
-  jclose(fli_writer_state().fli_file);
-  fli_writer_state().fli_file = full;
-  EXPECT_EQ(save(b, cmap), 0);
-  EXPECT_EQ(fli_writer_state().fli_file, 0);
-  EXPECT_EQ(fli_writer_state().last_frame_form, nullptr);
-  EXPECT_EQ(save(b, cmap), 0);
-  end_fli();
-  const Parsed p = parse(file());  // the real file: header as created, frame 1
-  EXPECT_EQ(p.frames, 0u);
-  EXPECT_EQ(p.at.size(), 1u);
-}
-
-TEST_F(Writer, ShortFrameWriteThenTheRingFrameFits) {
+// A write that comes up short, wherever it falls (a frame, the ring frame,
+// the header rewritten at the end), and whether or not the disk gets space
+// again: the run's file is thrown away, and the file of that name from
+// before (or none, where there was none) is left as it was.
+TEST_F(Writer, AWriteThatComesUpShortLeavesTheOldFile) {
   Bytes a = pics::drawing(), b = a, c = pics::noise(2), cmap = pics::grey_cmap();
   pics::fill_rect(b, 50, 50, 60, 60, 9);
-  ASSERT_EQ(create_fli(path_.c_str(), 5), 1);
-  ASSERT_EQ(save(a, cmap), 1);
-  ASSERT_EQ(save(b, cmap), 1);
-  const uint32_t size_before = fli_writer_state().fli_header.size;
-  fli_write_hook = limited_write;
-  g_budget = 5000;  // part of the third frame
-  g_refill = true;
-  EXPECT_EQ(save(c, cmap), 0);
-  EXPECT_EQ(g_short_writes, 1);
-  EXPECT_EQ(fli_writer_state().fli_file, 0);
-
-  // Header with the two whole frames, the frames, then the ring frame right
-  // after them (the partial frame's bytes beyond it are never reached).
-  const Bytes f = file();
-  const Parsed p = parse(f);
-  EXPECT_EQ(p.frames, 2u);
-  EXPECT_EQ(p.size, size_before);
-  ASSERT_GE(p.at.size(), 3u);
-  EXPECT_EQ(p.at[2], 128 + size_before);
-  Bytes pic(64000, 0), map(768, 0);
-  for (int k = 0; k < 3; ++k)
-    ASSERT_TRUE(pics::apply_frame(&f[p.at[size_t(k)]], f.size() - p.at[size_t(k)], pic, map));
-  EXPECT_EQ(pic, a);
+  struct Case {
+    const char* what;
+    int saves;       // pictures saved (a, b, c in turn) before end_fli
+    long budget;     // bytes that reach the file after create_fli
+    bool refill;     // the disk gets space again after the short write
+  } cases[] = {
+      {"frame 1", 1, 300, true},
+      {"frame 3, space again after it", 3, 5000, true},
+      {"frame 2 on a full disk", 2, 100, false},
+      {"the ring frame", 2, 10, false},
+  };
+  const Bytes old = {'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e'};
+  for (bool had_file : {true, false}) {
+    for (const Case& k : cases) {
+      const std::string what = std::string(k.what) + (had_file ? ", over an old file" : ", a new file");
+      fs::remove(path_);
+      if (had_file) std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(old.data()), 8);
+      g_budget = -1, g_refill = false, g_short_writes = 0;
+      ASSERT_EQ(create_fli(path_.c_str(), 5), 1) << what;
+      fli_write_hook = limited_write;
+      g_budget = k.budget;
+      g_refill = k.refill;
+      Bytes* pictures[] = {&a, &b, &c};
+      bool all_saved = true;
+      for (int i = 0; i < k.saves; i++) all_saved = save(*pictures[i], cmap) == 1 && all_saved;
+      const int ended = end_fli();
+      fli_write_hook = nullptr;
+      EXPECT_FALSE(all_saved && ended) << what << ": the failure is reported";
+      EXPECT_EQ(g_short_writes, 1) << what;
+      EXPECT_EQ(fli_writer_state().fli_file, 0) << what;
+      EXPECT_EQ(fli_writer_state().last_frame_form, nullptr) << what;
+      EXPECT_EQ(save(a, cmap), 0) << what << ": the writer is closed";
+      if (had_file) {
+        EXPECT_EQ(file(), old) << what;
+      } else {
+        EXPECT_FALSE(fs::exists(path_)) << what;
+      }
+      size_t in_folder = size_t(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+      EXPECT_EQ(in_folder, had_file ? 1u : 0u) << what << ": nothing left beside it";
+    }
+  }
 }
 
-TEST_F(Writer, ShortFrameWriteOnAFullDisk) {
-  Bytes a = pics::drawing(), c = pics::noise(2), cmap = pics::grey_cmap();
-  ASSERT_EQ(create_fli(path_.c_str(), 5), 1);
-  ASSERT_EQ(save(a, cmap), 1);
-  fli_write_hook = limited_write;
-  g_budget = 100;  // the disk stays full: the ring frame fails too
-  EXPECT_EQ(save(c, cmap), 0);
-  EXPECT_EQ(fli_writer_state().fli_file, 0);
-  const Parsed p = parse(file());
-  EXPECT_EQ(p.frames, 0u);  // the header as created_fli wrote it
-  EXPECT_EQ(p.size, 0u);
-}
-
-TEST_F(Writer, ShortRingFrameWriteLeavesTheHeaderAsCreated) {
-  Bytes a = pics::drawing(), b = pics::noise(3), cmap = pics::grey_cmap();
-  ASSERT_EQ(create_fli(path_.c_str(), 5), 1);
-  ASSERT_EQ(save(a, cmap), 1);
-  ASSERT_EQ(save(b, cmap), 1);
-  fli_write_hook = limited_write;
-  g_budget = 10;
-  EXPECT_EQ(end_fli(), 0) << "a file left unfinished is reported";
-  EXPECT_EQ(fli_writer_state().fli_file, 0);
-  const Bytes f = file();
-  const Parsed p = parse(f);
-  EXPECT_EQ(p.frames, 0u);
-  EXPECT_EQ(p.size, 0u);
-  EXPECT_EQ(p.speed, 5);
-}
-
-TEST_F(Writer, ShortFirstFrameWriteLeavesNoRingFrame) {
+// A finished file takes the old one's place whole.
+TEST_F(Writer, AFinishedFileReplacesTheOldOne) {
+  std::ofstream(path_, std::ios::binary) << "an older animation, longer than the new one will be......";
   Bytes a = pics::drawing(), cmap = pics::grey_cmap();
   ASSERT_EQ(create_fli(path_.c_str(), 5), 1);
-  fli_write_hook = limited_write;
-  g_budget = 300;
-  g_refill = true;
-  EXPECT_EQ(save(a, cmap), 0);
-  EXPECT_EQ(fli_writer_state().fli_file, 0);
+  ASSERT_EQ(save(a, cmap), 1);
+  EXPECT_EQ(end_fli(), 1);
   const Bytes f = file();
-  EXPECT_EQ(f.size(), 128u + 300u);  // header and the partial frame, nothing after
-  EXPECT_EQ(parse(f).frames, 0u);
+  const Parsed p = parse(f);
+  EXPECT_EQ(p.frames, 1u);
+  EXPECT_EQ(f.size(), 128u + p.size + 16u) << "no byte of the old file is left";
+  EXPECT_EQ(size_t(std::distance(fs::directory_iterator(dir_), fs::directory_iterator())), 1u);
 }
 
 TEST_F(Writer, NoFrameBeyondTheCountTheHeaderCanHold) {

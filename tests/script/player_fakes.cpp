@@ -17,6 +17,8 @@ std::deque<uint16_t> fake_keys;
 
 int play_file(const char*, int, int, int, int, int, int) { return 0; }
 int continue_alert(const char* const*) { return 1; }
+// The show here is only ever locked with Ctrl+L.
+int unlocks_show(uint16_t key) { return !stop_enabled && key == 0x260C; }
 
 // INT 16h: 01h peeks at the head of the buffer (zero flag when empty), 00h
 // takes it.

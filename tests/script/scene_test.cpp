@@ -216,6 +216,34 @@ TEST_F(ScriptScene, EscAnsweringAnAlertLeavesALockedShowRunning) {
   EXPECT_GE(last_us(r), 8ull * 1000000) << "the show ran on until the window was closed";
 }
 
+// A locked show whose items give alerts back to back reads no key between
+// items: answering an alert with the key that locked the show unlocks it,
+// and the next Esc ends it. No answer ever locks a show.
+TEST_F(ScriptScene, ALockedShowOfAlertsIsUnlockedByItsKeyAndEndsWithEsc) {
+  ASSERT_TRUE(write_bytes(dir_ / "BAD.FLI", damaged_item_bytes(0)));
+  const struct {
+    const char* what;
+    bool lock;  // Ctrl+A while A.FLI plays
+  } cases[] = {{"locked, then unlocked by an answer", true}, {"an answer does not lock", false}};
+  for (const auto& c : cases) {
+    hl = HL_SCRIPT{};
+    hl.time_limit_us = 10ull * 1000000;
+    hl.max_captures = 4000;
+    if (c.lock) {
+      hl_shift(&hl, hl_ms(200), 4);
+      hl_key(&hl, hl_ms(200), 0x1E01);  // Ctrl+A
+      hl_shift(&hl, hl_ms(250), 0);
+    }
+    // Alerts only from here on: Ctrl+A answers one, Esc the next.
+    hl_shift(&hl, hl_ms(3000), 4);
+    hl_key(&hl, hl_ms(3000), 0x1E01);
+    hl_shift(&hl, hl_ms(3050), 0);
+    hl_key(&hl, hl_ms(3500), 0x011B);
+    HL_RESULT r = run("A.FLI -S 1 -L 20\nBAD.FLI\nBAD.FLI\nLOOP 999\n");
+    EXPECT_LT(last_us(r), 4ull * 1000000) << c.what;
+  }
+}
+
 TEST_F(ScriptScene, RightButtonEndsOnlyTheCurrentItem) {
   hl_buttons(&hl, hl_ms(700), 2);
   hl_buttons(&hl, hl_ms(800), 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -458,6 +459,35 @@ TEST_F(Script, MissingScriptIsOneLine) {
   EXPECT_TRUE(plays.empty());
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0], lines({"Trouble opening  NOPE.SCR"}));
+}
+
+// A script is read to its end more than once: one that would never end
+// (a FIFO, a device, a script beyond all measure), run or linked to, is
+// refused unread with the message for a script that cannot be opened.
+TEST_F(Script, ScriptsThatWouldNotEndAreRefused) {
+  ASSERT_EQ(std::system("mkfifo FIFO.SCR"), 0);
+  {
+    std::ofstream big("BIG.SCR", std::ios::binary);
+    std::string line(63, ' ');
+    line += '\n';
+    for (long n = 0; n <= (16L << 20) / 64; n++) big << line;
+  }
+  write("LINKS.SCR", "A.FLI\nLINK FIFO.SCR\n");
+  const struct {
+    const char* script;
+    const char* shown;
+  } cases[] = {
+      {"FIFO.SCR", "FIFO.SCR"}, {"/dev/zero", "/dev/zero"}, {"BIG.SCR", "BIG.SCR"},
+      {"LINKS.SCR", "FIFO.SCR"},
+  };
+  for (const auto& c : cases) {
+    alerts.clear();
+    run(c.script);
+    EXPECT_TRUE(plays.empty()) << c.script;
+    ASSERT_EQ(alerts.size(), 1u) << c.script;
+    const std::string said = std::string("Trouble opening  ") + c.shown;
+    EXPECT_EQ(alerts[0], lines({said.c_str()})) << c.script;
+  }
 }
 
 // Names longer than any fixed buffer: the command line hands over whatever

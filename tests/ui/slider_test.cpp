@@ -12,7 +12,8 @@ namespace {
 
 struct LAYOUT_CASE {
   const char* what;
-  int16_t min, max, value, offset;
+  int32_t min, max, value;
+  int16_t offset;
   int kx, kw;
   const char* text;
 };
@@ -25,8 +26,12 @@ struct SliderLayout : testing::TestWithParam<LAYOUT_CASE> {};
 // Both panel sliders are 115 x 10; the track is 89 pixels from x + 13.
 TEST_P(SliderLayout, KnobPlaceAndWidth) {
   const LAYOUT_CASE& k = GetParam();
-  int16_t v = k.value;
-  SLIDER s{k.min, k.max, &v, k.offset, nullptr};
+  // A range that passes 16 bits (the frames of a long animation) needs a
+  // variable of 32.
+  const bool wide = k.max > 32767 || k.value > 32767;
+  int16_t v = int16_t(k.value);
+  int32_t wide_v = k.value;
+  SLIDER s{k.min, k.max, wide ? nullptr : &v, k.offset, nullptr, wide ? &wide_v : nullptr};
   GADGET g{nullptr, nullptr, 201, 186, 115, 10, &s, draw_slider, work_slider, nullptr, 0, 0,
            nullptr, 0};
   SLIDER_KNOB knob = slider_layout(&g);
@@ -47,14 +52,18 @@ INSTANTIATE_TEST_SUITE_P(
                     18, "200"},
         LAYOUT_CASE{"a range of one value fills the track", 0, 0, 0, 1, 214, 89, "1"},
         LAYOUT_CASE{"frame 5 of 10", 0, 9, 4, 1, 249, 9, "5"},
-        LAYOUT_CASE{"a number wider than the track", 0, 0, -32768, -1, 214, 89, "-32769"}),
+        LAYOUT_CASE{"a number wider than the track", 0, 0, -32768, -1, 214, 89, "-32769"},
+        LAYOUT_CASE{"frame 1 of 40000", 0, 39999, 0, 1, 214, 6, "1"},
+        LAYOUT_CASE{"frame 20000 of 40000", 0, 39999, 19999, 1, 243, 30, "20000"},
+        LAYOUT_CASE{"frame 40000 of 40000 ends the knob at the track's end", 0, 39999, 39999, 1,
+                    273, 30, "40000"}),
     CaseNameFromWhat());
 
 struct SliderWork : testing::Test {
   HL_SCRIPT script;
   uint64_t ms = 0;
   int16_t value = 0;
-  SLIDER s{0, 120, &value, 0, nullptr};
+  SLIDER s{0, 120, &value, 0, nullptr, nullptr};
   GADGET g{nullptr, nullptr, 201, 186, 115, 10, &s, draw_slider, work_slider, nullptr, 0, 0,
            nullptr, 0};
   void move(int x, int y) { hl_pointer(&script, hl_ms(ms += 20), x, y); }
@@ -163,7 +172,7 @@ TEST(SliderDraw, FrameArrowBoxesAndKnob) {
   start_player_machine(script);
   const std::vector<uint8_t> picture = fill_screen_pattern();
   int16_t value = 0;
-  SLIDER s{0, 120, &value, 0, nullptr};
+  SLIDER s{0, 120, &value, 0, nullptr, nullptr};
   GADGET g{nullptr, nullptr, 201, 186, 115, 10, &s, draw_slider, work_slider, nullptr, 0, 0,
            nullptr, 0};
   draw_slider(&g);
