@@ -84,6 +84,7 @@ struct LZW_DATA {
   const uint8_t* p;   // next unread byte
   const uint8_t* end; // end of the gathered bytes
   bool ended;         // no more sub-blocks to gather
+  bool terminated;    // the closing sub-block of length 0 was read
 };
 
 enum { DATA_BYTES = 4096, LINE_SLACK = LZW_TABLE + 16 };  // a string is at most 4096 pixels
@@ -98,6 +99,7 @@ void gather(LZW_DATA& d) {
     int n = d.source->getc(d.source->self);
     if (n <= 0 || d.source->read(d.source->self, at, n) != n) {
       d.ended = true;
+      d.terminated = n == 0;
       break;
     }
     at += n;
@@ -393,8 +395,21 @@ size_t gif_lzw_buffer_bytes(int width) {
   return PICTURE + size_t(width) * 200 + LINE_SLACK + 32;
 }
 
+int gif_interlace_row(GIF_INTERLACE* interlace, int height) {
+  static const int step[4] = {8, 8, 4, 2};
+  static const int restart[4] = {4, 2, 1, 0};
+  const int row = interlace->row;
+  interlace->row += step[interlace->pass & 3];
+  if (interlace->row >= height && interlace->pass < 3) {
+    interlace->row = restart[interlace->pass];
+    interlace->pass++;
+  }
+  return row;
+}
+
 int gif_lzw_decode(const GIF_SOURCE& source, int width, uint8_t* tables, uint8_t* buf,
-                   GIF_LINE_SINK sink, void* sink_self) {
+                   GIF_LINE_SINK sink, void* sink_self, bool* terminated) {
+  if (terminated) *terminated = false;
   if (width <= 0) width = 1;
   const size_t table_bytes = 2 * LZW_TABLE * sizeof(uint32_t);
   const size_t picture_end = PICTURE + size_t(width) * 200;
@@ -404,7 +419,7 @@ int gif_lzw_decode(const GIF_SOURCE& source, int width, uint8_t* tables, uint8_t
   if (s < 2 || s > 9) return -20;
 
   LZW z{};
-  z.data = LZW_DATA{&source, tables + table_bytes, nullptr, nullptr, false};
+  z.data = LZW_DATA{&source, tables + table_bytes, nullptr, nullptr, false, false};
   z.data.p = z.data.end = z.data.buf;
   z.s = s;
   z.size = s + 1;
@@ -436,6 +451,7 @@ int gif_lzw_decode(const GIF_SOURCE& source, int width, uint8_t* tables, uint8_t
   int r = decode<true>(z);
   if (r == WALK_ON) r = decode<false>(z);
   if (r == PICTURE_WHOLE) r = skip_codes(z);
+  if (terminated) *terminated = z.data.terminated;
   if (r < 0) return r;
   // At the end code: the lines completed, then the one begun.
   r = put_lines(z);

@@ -76,6 +76,19 @@ using GIF_LINE_SINK = int (*)(void* self, const uint8_t* pixels, int length);
 // Decodes one image's data (its initial code size first) into lines of
 // `width` pixels (a width below 1 is taken as 1). 0, or -1 (the data ended
 // or is damaged), -20 (initial code size outside 2 to 9), or the sink's
-// negative result.
+// negative result. The decoder reads whole sub-blocks and none past the
+// end code's; *terminated (when given) says whether it read the data's
+// closing sub-block of length 0 (else the source stands at the next
+// sub-block of the data, or at its end).
 int gif_lzw_decode(const GIF_SOURCE& source, int width, uint8_t* tables, uint8_t* buffer,
-                   GIF_LINE_SINK sink, void* sink_self);
+                   GIF_LINE_SINK sink, void* sink_self, bool* terminated = nullptr);
+
+// The rows of an interlaced image in the order its lines come: every 8th
+// from row 0, every 8th from 4, every 4th from 2, every 2nd from 1. Start
+// from a zeroed record; gives the row of the next line of an image of
+// `height` rows (rows past the last mean lines beyond the picture).
+struct GIF_INTERLACE {
+  int pass;
+  int row;
+};
+int gif_interlace_row(GIF_INTERLACE* interlace, int height);

@@ -31,8 +31,7 @@ GIF_READER reader;
 VIDEO_FORM* line_form;
 int line_interlaced;
 int lines_done;
-int interlace_pass;
-int interlace_row;
+GIF_INTERLACE interlace;
 
 void error_alert(const char* const* lines) { continue_alert(lines); }
 
@@ -94,24 +93,11 @@ void gif_begin_lines(VIDEO_FORM* form, int interlaced) {
   line_form = form;
   line_interlaced = interlaced;
   lines_done = 0;
-  interlace_pass = 0;
-  interlace_row = 0;
+  interlace = GIF_INTERLACE{0, 0};
 }
 
 int gif_put_line(const uint8_t* pixels, int length) {
-  int row;
-  if (line_interlaced) {
-    static const int step[4] = {8, 8, 4, 2};
-    static const int restart[4] = {4, 2, 1, 0};
-    row = interlace_row;
-    interlace_row += step[interlace_pass];
-    if (interlace_row >= line_form->h && interlace_pass < 3) {
-      interlace_row = restart[interlace_pass];
-      interlace_pass++;
-    }
-  } else {
-    row = lines_done;
-  }
+  int row = line_interlaced ? gif_interlace_row(&interlace, line_form->h) : lines_done;
   lines_done++;
   if (row < 0 || row >= 200 || row >= line_form->h) return 0;
   if (length > line_form->w) length = line_form->w;
