@@ -127,23 +127,32 @@ void png_bytes(png_structp png, png_bytep out, size_t n) {
 
 uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
-// One decoded row (RGBA, 8 bits) into the shown row: the shown columns
+// A pixel of RGB (CHANNELS 3) or RGBA (4), alpha composed over black.
+template <int CHANNELS>
+inline uint32_t pixel_cell(const uint8_t* px) {
+  unsigned r = px[0], g = px[1], b = px[2];
+  if (CHANNELS == 4 && px[3] != 255) {
+    const unsigned a = px[3];
+    r = (r * a + 127) / 255;
+    g = (g * a + 127) / 255;
+    b = (b * a + 127) / 255;
+  }
+  return quant_cell(r >> 2, g >> 2, b >> 2);
+}
+
+// One decoded row (8-bit levels) into the shown row: the shown columns
 // whose picture column this pass holds (start, then every step-th).
-void png_take_row(const uint8_t* rgba, const PLACE_MAP& map, int sy, int start, int step) {
+template <int CHANNELS>
+void png_take_row(const uint8_t* row, const PLACE_MAP& map, int sy, int start, int step) {
   const PLACEMENT& p = map.at;
   uint32_t* out = pics.cells + (p.y + sy) * PLACE_SCREEN_W + p.x;
+  if (step == 1) {  // every column of the row is here
+    for (int x = 0; x < p.w; x++) out[x] = pixel_cell<CHANNELS>(row + size_t(map.column[x]) * CHANNELS);
+    return;
+  }
   for (int x = 0; x < p.w; x++) {
-    int c = map.column[x] - start;
-    if (c < 0 || c % step) continue;
-    const uint8_t* px = rgba + size_t(c / step) * 4;
-    unsigned a = px[3];
-    unsigned r = px[0], g = px[1], b = px[2];
-    if (a != 255) {
-      r = (r * a + 127) / 255;
-      g = (g * a + 127) / 255;
-      b = (b * a + 127) / 255;
-    }
-    out[x] = quant_cell(r >> 2, g >> 2, b >> 2);
+    const int c = map.column[x] - start;
+    if (c >= 0 && c % step == 0) out[x] = pixel_cell<CHANNELS>(row + size_t(c / step) * CHANNELS);
   }
 }
 
@@ -153,17 +162,23 @@ void png_decode(int w, int h) {
   png_infop info = png_in.info;
   png_set_read_fn(png, nullptr, png_bytes);
   png_set_user_limits(png, PICTURE_MAX_SIDE, PICTURE_MAX_SIDE);
+  // Every chunk's CRC is still checked: the data's own checksum on top of
+  // it was a tenth of the reading.
+#ifdef PNG_IGNORE_ADLER32
+  png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
   png_read_info(png, info);
   const int type = png_get_color_type(png, info);
   png_set_expand(png);  // palette to RGB, grey to 8 bits, a transparent colour to alpha
   png_set_scale_16(png);
   if (!(type & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(png);
-  if (!(type & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
-    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  const bool alpha = (type & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+  const int channels = alpha ? 4 : 3;
   const bool adam7 = png_get_interlace_type(png, info) == PNG_INTERLACE_ADAM7;
   png_read_update_info(png, info);
-  if (png_get_rowbytes(png, info) != size_t(w) * 4) png_error(png, "unexpected row layout");
-  uint8_t* row = room(&pics.row, &pics.row_room, long(w) * 4);
+  if (png_get_rowbytes(png, info) != size_t(w) * size_t(channels)) png_error(png, "unexpected row layout");
+  uint8_t* row = room(&pics.row, &pics.row_room, long(w) * channels);
+  auto take = alpha ? png_take_row<4> : png_take_row<3>;
 
   PLACE_MAP map;
   place_map(w, h, &map);
@@ -183,7 +198,7 @@ void png_decode(int w, int h) {
       png_read_row(png, row, nullptr);
       const int y = row0 + r * row_step;
       while (sy < p.h && map.row[sy] < y) sy++;
-      if (sy < p.h && map.row[sy] == y) png_take_row(row, map, sy, col0, col_step);
+      if (sy < p.h && map.row[sy] == y) take(row, map, sy, col0, col_step);
     }
   }
 }

@@ -29,6 +29,78 @@ namespace {
 
 enum { NO_INDEX = 0xFFFF, MAX_COLOURS = 256, LEVELS = 64 };
 
+
+inline unsigned cell_r(uint32_t c) { return c >> 12 & 63; }
+inline unsigned cell_g(uint32_t c) { return c >> 6 & 63; }
+inline unsigned cell_b(uint32_t c) { return c & 63; }
+
+// Nearest colour of a palette. The 6-bit cube is cut into 16 x 16 x 16
+// boxes of 4 levels a side; each box keeps the colours that can be nearest
+// to some cell in it: those no farther from the box than the least
+// distance within which some colour covers the whole box. A cell then looks
+// only at its box's list (a few colours, where the palette spreads).
+// Ties go to the lowest index (the lists are in index order).
+enum { GRID = 16, SPAN = LEVELS / GRID, BOXES = GRID * GRID * GRID };
+
+struct NEAREST {
+  float colour[MAX_COLOURS][3];
+  int start[BOXES + 1];  // box b's candidates: list[start[b] .. start[b + 1])
+  uint16_t* list;        // BOXES * MAX_COLOURS entries at most
+};
+
+inline float axis_near(float c, float lo, float hi) { return c < lo ? lo - c : c > hi ? c - hi : 0; }
+inline float axis_far(float c, float lo, float hi) { return c - lo > hi - c ? c - lo : hi - c; }
+
+void nearest_prepare(NEAREST* s, const float (*colours)[3], int n) {
+  if (!s->list) s->list = static_cast<uint16_t*>(alloc(long(BOXES) * MAX_COLOURS * 2));
+  for (int i = 0; i < n; i++)
+    for (int a = 0; a < 3; a++) s->colour[i][a] = colours[i][a];
+  static float near_d[MAX_COLOURS];
+  int at = 0;
+  for (int b = 0; b < BOXES; b++) {
+    const float lo[3] = {float(b / (GRID * GRID) * SPAN), float(b / GRID % GRID * SPAN), float(b % GRID * SPAN)};
+    float cover = 1e30f;
+    for (int i = 0; i < n; i++) {
+      float dn = 0, df = 0;
+      for (int a = 0; a < 3; a++) {
+        const float hi = lo[a] + float(SPAN - 1);
+        const float u = axis_near(colours[i][a], lo[a], hi), v = axis_far(colours[i][a], lo[a], hi);
+        dn += u * u;
+        df += v * v;
+      }
+      near_d[i] = dn;
+      if (df < cover) cover = df;
+    }
+    s->start[b] = at;
+    for (int i = 0; i < n; i++)
+      if (near_d[i] <= cover) s->list[at++] = uint16_t(i);
+  }
+  s->start[BOXES] = at;
+}
+
+int nearest_find(const NEAREST& s, unsigned r, unsigned g, unsigned b, float* distance = nullptr) {
+  const int box = int(r / SPAN) * GRID * GRID + int(g / SPAN) * GRID + int(b / SPAN);
+  float best = 1e30f;
+  int best_at = 0;
+  const float c[3] = {float(r), float(g), float(b)};
+  for (int k = s.start[box]; k < s.start[box + 1]; k++) {
+    const float* e = s.colour[s.list[k]];
+    const float dr = e[0] - c[0], dg = e[1] - c[1], db = e[2] - c[2];
+    const float d = dr * dr + dg * dg + db * db;
+    if (d < best) {
+      best = d;
+      best_at = s.list[k];
+    }
+  }
+  if (distance) *distance = best;
+  return best_at;
+}
+
+void nearest_release(NEAREST* s) {
+  alloc_free(s->list);
+  s->list = nullptr;
+}
+
 struct QUANT {
   uint32_t* hist;   // QUANT_CELLS counts, pass 0
   uint64_t total;   // pixels counted since the counts were last halved
@@ -37,94 +109,9 @@ struct QUANT {
   uint16_t* lut;    // QUANT_CELLS palette indices, NO_INDEX where not yet worked out
   uint8_t palette[MAX_COLOURS * 3];
   int colours;      // entries of palette to look unknown cells up in
+  NEAREST search;   // over the palette
 };
 QUANT q;
-
-inline unsigned cell_r(uint32_t c) { return c >> 12 & 63; }
-inline unsigned cell_g(uint32_t c) { return c >> 6 & 63; }
-inline unsigned cell_b(uint32_t c) { return c & 63; }
-
-// Nearest colour of a palette: the entries sorted along the axis on which
-// they spread most, a search outward from the cell's own level on that
-// axis that stops once the distance along the axis alone is no better.
-// Ties go to the lowest index.
-template <typename T>
-struct NEAREST {
-  int n;
-  int axis;
-  T rgb[MAX_COLOURS][3];  // sorted along the axis
-  int index[MAX_COLOURS];
-};
-
-template <typename T>
-void nearest_prepare(NEAREST<T>* s, const T (*colours)[3], int n) {
-  T lo[3] = {colours[0][0], colours[0][1], colours[0][2]}, hi[3] = {lo[0], lo[1], lo[2]};
-  for (int i = 1; i < n; i++)
-    for (int a = 0; a < 3; a++) {
-      if (colours[i][a] < lo[a]) lo[a] = colours[i][a];
-      if (colours[i][a] > hi[a]) hi[a] = colours[i][a];
-    }
-  int axis = 0;
-  for (int a = 1; a < 3; a++)
-    if (hi[a] - lo[a] > hi[axis] - lo[axis]) axis = a;
-  s->n = n;
-  s->axis = axis;
-  // Insertion sort: 256 entries at most, once per palette.
-  for (int i = 0; i < n; i++) {
-    int j = i;
-    while (j > 0 && colours[s->index[j - 1]][axis] > colours[i][axis]) {
-      s->index[j] = s->index[j - 1];
-      j--;
-    }
-    s->index[j] = i;
-  }
-  for (int i = 0; i < n; i++)
-    for (int a = 0; a < 3; a++) s->rgb[i][a] = colours[s->index[i]][a];
-}
-
-template <typename T>
-int nearest_find(const NEAREST<T>& s, T r, T g, T b, T* distance = nullptr) {
-  const T c[3] = {r, g, b};
-  const T key = c[s.axis];
-  // The first entry at or above the key.
-  int lo = 0, hi = s.n;
-  while (lo < hi) {
-    int mid = (lo + hi) / 2;
-    if (s.rgb[mid][s.axis] < key)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  T best = T(1 << 30);
-  int best_at = -1;
-  auto consider = [&](int i) {
-    T dr = s.rgb[i][0] - r, dg = s.rgb[i][1] - g, db = s.rgb[i][2] - b;
-    T d = dr * dr + dg * dg + db * db;
-    if (d < best || (d == best && best_at >= 0 && s.index[i] < s.index[best_at])) {
-      best = d;
-      best_at = i;
-    }
-  };
-  int up = lo, down = lo - 1;
-  while (up < s.n || down >= 0) {
-    if (up < s.n) {
-      T d = s.rgb[up][s.axis] - key;
-      if (d * d > best)
-        up = s.n;
-      else
-        consider(up++);
-    }
-    if (down >= 0) {
-      T d = key - s.rgb[down][s.axis];
-      if (d * d > best)
-        down = -1;
-      else
-        consider(down--);
-    }
-  }
-  if (distance) *distance = best;
-  return s.index[best_at];
-}
 
 // ---------------------------------------------------------------- the split
 
@@ -223,7 +210,7 @@ BOX make_box(const QCELL* cells, int begin, int end) {
 
 // Rounds of k-means over the cells from the colours given, which it moves.
 void refine(const QCELL* cells, int n, float (*colours)[3], int k) {
-  static NEAREST<float> search;
+  static NEAREST search;
   static SUMS sums[MAX_COLOURS];
   double last = -1;
   for (int round = 0; round < 12; round++) {
@@ -232,16 +219,17 @@ void refine(const QCELL* cells, int n, float (*colours)[3], int k) {
     double error = 0;
     for (int i = 0; i < n; i++) {
       float d = 0;
-      int at = nearest_find<float>(search, cells[i].c[0], cells[i].c[1], cells[i].c[2], &d);
+      int at = nearest_find(search, cells[i].c[0], cells[i].c[1], cells[i].c[2], &d);
       sums[at].add(cells[i]);
       error += double(d) * cells[i].w;
     }
     for (int j = 0; j < k; j++)
       if (sums[j].w > 0)
         for (int a = 0; a < 3; a++) colours[j][a] = float(sums[j].s[a] / sums[j].w);
-    if (last >= 0 && last - error <= last * 1e-4) break;
+    if (last >= 0 && last - error <= last * 1e-3) break;
     last = error;
   }
+  nearest_release(&search);
 }
 
 }  // namespace
@@ -296,8 +284,19 @@ void quant_add_frame(const uint32_t* cells, int n) {
     for (int i = 0; i < QUANT_CELLS; i++) q.hist[i] = (q.hist[i] + 1) / 2;
     q.total /= 2;
   }
+  // Runs of one colour are counted at once: flat pictures are mostly runs.
   uint32_t* hist = q.hist;
-  for (int i = 0; i < n; i++) hist[cells[i] & (QUANT_CELLS - 1)]++;
+  uint32_t run_cell = n > 0 ? cells[0] & (QUANT_CELLS - 1) : 0, run = 0;
+  for (int i = 0; i < n; i++) {
+    const uint32_t c = cells[i] & (QUANT_CELLS - 1);
+    if (c != run_cell) {
+      hist[run_cell] += run;
+      run_cell = c;
+      run = 0;
+    }
+    run++;
+  }
+  hist[run_cell] += run;
   q.total += uint64_t(n);
   q.frames++;
 }
@@ -308,18 +307,16 @@ long quant_frames() { return q.frames; }
 
 namespace {
 
-void fill_lut_entry(uint32_t cell, const NEAREST<int>& search) {
-  q.lut[cell] = uint16_t(nearest_find<int>(search, int(cell_r(cell)), int(cell_g(cell)), int(cell_b(cell))));
+void fill_lut_entry(uint32_t cell) {
+  q.lut[cell] = uint16_t(nearest_find(q.search, cell_r(cell), cell_g(cell), cell_b(cell)));
 }
 
-void prepare_search(NEAREST<int>* search) {
-  static int colours[MAX_COLOURS][3];
+void prepare_search() {
+  static float colours[MAX_COLOURS][3];
   for (int i = 0; i < q.colours; i++)
     for (int a = 0; a < 3; a++) colours[i][a] = q.palette[i * 3 + a];
-  nearest_prepare(search, colours, q.colours);
+  nearest_prepare(&q.search, colours, q.colours);
 }
-
-NEAREST<int> lut_search;
 
 }  // namespace
 
@@ -358,6 +355,7 @@ void quant_make_palette(MAP* map) {
     map->nshades = next;
     q.colours = next;
     std::memcpy(q.palette, map->ct, size_t(next) * 3);
+    prepare_search();
   } else {
     const long n = replay_cells + picture_only;
     std::fflush(stdout);
@@ -386,15 +384,14 @@ void quant_make_palette(MAP* map) {
     alloc_free(weights);
     std::memcpy(map->ct, q.palette, size_t(q.colours) * 3);
     map->nshades = q.colours;
-    prepare_search(&lut_search);
+    prepare_search();
     for (int i = 0; i < QUANT_CELLS; i++) {
       if (q.hist[i])
-        fill_lut_entry(uint32_t(i), lut_search);
+        fill_lut_entry(uint32_t(i));
       else
         q.lut[i] = NO_INDEX;
     }
   }
-  prepare_search(&lut_search);
   // The statistics have served.
   alloc_free(q.hist);
   q.hist = nullptr;
@@ -408,7 +405,7 @@ void quant_map(const uint32_t* cells, uint8_t* out, int n) {
     // A colour pass 0 did not see (the file changed between the passes):
     // its nearest entry, once.
     if (v == NO_INDEX) {
-      fill_lut_entry(cell, lut_search);
+      fill_lut_entry(cell);
       v = lut[cell];
     }
     out[i] = uint8_t(v);
@@ -416,6 +413,7 @@ void quant_map(const uint32_t* cells, uint8_t* out, int n) {
 }
 
 void quant_reset() {
+  nearest_release(&q.search);
   alloc_free(q.hist);
   alloc_free(q.lut);
   std::memset(&q, 0, sizeof q);
