@@ -408,6 +408,12 @@ Bytes gif_animation(int sw, int sh, const std::vector<GIF_PART>& parts) {
       if (p.transparent >= 0) ext[3] = GifByteType(p.transparent);
       ok = EGifPutExtension(g, GRAPHICS_EXT_FUNC_CODE, 4, ext) == GIF_OK;
     }
+    // giflib drops the copy of an earlier image's local table without
+    // freeing it when the next image has none.
+    if (!p.local_table && g->Image.ColorMap) {
+      GifFreeMapObject(g->Image.ColorMap);
+      g->Image.ColorMap = nullptr;
+    }
     ok = ok && EGifPutImageDesc(g, p.left, p.top, p.w, p.h, p.interlaced, p.local_table ? local : nullptr) == GIF_OK;
     std::vector<int> order;
     if (p.interlaced) {
@@ -497,6 +503,33 @@ const GifCase kGifCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Screens, GifAnimations, ::testing::ValuesIn(kGifCases),
                          [](const ::testing::TestParamInfo<GifCase>& i) { return std::string(i.param.label); });
+
+// "Restore to previous" on the first frame: browsers go back to the empty
+// screen, transparent, so the next frame stands on black alone (ImageMagick
+// keeps the first frame there instead).
+TEST(GifAnimations, RestoringTheFirstFrameLeavesTheEmptyScreen) {
+  SCRATCH_DIR dir("picture");
+  GIF_PART first{0, 0, 40, 30};
+  first.disposal = 3;
+  GIF_PART second{10, 5, 8, 6};
+  second.transparent = 31;  // a colour the pattern of the second part never holds here
+  ASSERT_TRUE(write_bytes(dir / "back.gif", gif_animation(40, 30, {first, second})));
+  CONVERTED r = convert(dir.path, {"back.gif", "OUT"}, "OUT.fli");
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(r.frames.size(), 2u);
+  const PLACEMENT p = place_picture(40, 30);
+  int lit = 0;
+  for (int y = 0; y < 200; y++)
+    for (int x = 0; x < 320; x++) {
+      const uint8_t* px = &r.frames[1][(size_t(y) * 320 + x) * 3];
+      const bool inside = x >= p.x + 10 && x < p.x + 18 && y >= p.y + 5 && y < p.y + 11;
+      if (!inside) {
+        ASSERT_EQ(px[0] | px[1] | px[2], 0) << x << "," << y;
+      }
+      lit += inside && (px[0] | px[1] | px[2]);
+    }
+  EXPECT_GT(lit, 0);
+}
 
 // ---------------------------------------------------------------- FFmpeg
 
