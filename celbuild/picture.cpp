@@ -479,6 +479,14 @@ bool count_frame(void*, const uint32_t* cells) {
   return true;
 }
 
+// Counts off the first *left frames again.
+bool uncount_frame(void* left, const uint32_t* cells) {
+  long& n = *static_cast<long*>(left);
+  if (n <= 0) return false;
+  quant_take_back_frame(cells, SCREEN);
+  return --n > 0;
+}
+
 bool put_frame(void* self, const uint32_t* cells) {
   const STEP& step = *static_cast<STEP*>(self);
   quant_map(cells, scrbuf, SCREEN);
@@ -548,6 +556,13 @@ long picture_step(const char* name, int pass, bool (*save)(void* self), void* sa
   if (r == PICTURE_REFUSED) {
     if (pass == 0) {
       pics.refused.emplace_back(name, reason);
+      // The frames read before the fault give no frame: their colours
+      // must not take places in the palette either.
+      if (frames > 0) {
+        const char* again = nullptr;
+        long counted = 0;
+        picture_read(name, uncount_frame, &frames, &again, &counted);
+      }
       return 0;
     }
     // Changed since pass 0: the frames written stay in the file.

@@ -301,6 +301,17 @@ void quant_add_frame(const uint32_t* cells, int n) {
   q.frames++;
 }
 
+void quant_take_back_frame(const uint32_t* cells, int n) {
+  if (!q.hist || q.frames <= 0) return;
+  // A count halved since the frame was added may not hold all of it.
+  for (int i = 0; i < n; i++) {
+    uint32_t& c = q.hist[cells[i] & (QUANT_CELLS - 1)];
+    if (c) c--;
+  }
+  q.total = q.total > uint64_t(n) ? q.total - uint64_t(n) : 0;
+  q.frames--;
+}
+
 void quant_add_replay_frame() { q.replay_frames++; }
 
 long quant_frames() { return q.frames; }

@@ -15,8 +15,10 @@ enum { QUANT_CELLS = 1 << 18 };
 
 inline uint32_t quant_cell(unsigned r6, unsigned g6, unsigned b6) { return r6 << 12 | g6 << 6 | b6; }
 
-// Pass 0: counts the n cells of one placed frame.
+// Pass 0: counts the n cells of one placed frame; quant_take_back_frame
+// counts them off again (a picture found bad after some of its frames).
 void quant_add_frame(const uint32_t* cells, int n);
+void quant_take_back_frame(const uint32_t* cells, int n);
 // Pass 0: a replay frame was read (its colours are in the animation
 // palette); the reduction weighs the replay colours by these frames.
 void quant_add_replay_frame();

@@ -804,6 +804,43 @@ TEST(BadPictures, ABadPictureAloneIsNothingToProcess) {
   EXPECT_FALSE(fs::exists(dir / "temp.$$$"));
 }
 
+// An animation found cut short after whole frames gives none of them, and
+// their colours take no places: the good picture's colours stay exact.
+TEST(BadPictures, TheColoursOfARefusedAnimationTakeNoPlaces) {
+  SCRATCH_DIR dir("picture");
+  Bytes shown;
+  ASSERT_TRUE(write_bytes(dir / "GOOD.PNG", png_file(make_png(40, 30, PNG_COLOR_TYPE_RGB, 8, false, &shown))));
+  // Two frames of 256 colours (distinct at 6 bits), none of them the good
+  // picture's (a green level of 1 at 6 bits), the second cut short.
+  Bytes gif;
+  int err = 0;
+  GifFileType* g = EGifOpen(&gif, gif_append, &err);
+  GifColorType colours[256];
+  for (int i = 0; i < 256; i++) colours[i] = GifColorType{uint8_t((i & 15) * 16 + 8), 4, uint8_t((i >> 4) * 16 + 8)};
+  ColorMapObject* map = GifMakeMapObject(256, colours);
+  bool ok = EGifPutScreenDesc(g, 16, 16, 8, 0, map) == GIF_OK;
+  for (int f = 0; f < 2 && ok; f++) {
+    ok = EGifPutImageDesc(g, 0, 0, 16, 16, false, nullptr) == GIF_OK;
+    for (int y = 0; y < 16 && ok; y++) {
+      GifPixelType line[16];
+      for (int x = 0; x < 16; x++) line[x] = GifPixelType((y * 16 + x + f * 7) & 0xFF);
+      ok = EGifPutLine(g, line, 16) == GIF_OK;
+    }
+  }
+  EGifCloseFile(g, &err);
+  GifFreeMapObject(map);
+  ASSERT_TRUE(ok);
+  gif.resize(gif.size() - 40);
+  ASSERT_TRUE(write_bytes(dir / "CUT.GIF", gif));
+  write_text(dir / "LIST.LST", "CUT.GIF\nGOOD.PNG\n");
+  CONVERTED r = convert(dir.path, {"LIST.LST", "OUT"}, "OUT.fli");
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(r.frames.size(), 1u);
+  EXPECT_NE(r.err.find("Error reading picture CUT.GIF: file truncated"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Reducing the palette"), std::string::npos) << r.err;
+  EXPECT_EQ(difference(placed(shown, 40, 30), r.frames[0]), "");
+}
+
 // A single picture is a one-line list; a dotted name is a picture by its
 // last suffix.
 TEST(PictureLists, ASinglePictureOnTheCommandLine) {
