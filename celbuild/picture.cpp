@@ -146,6 +146,10 @@ template <int CHANNELS>
 void png_take_row(const uint8_t* row, const PLACE_MAP& map, int sy, int start, int step) {
   const PLACEMENT& p = map.at;
   uint32_t* out = pics.cells + (p.y + sy) * PLACE_SCREEN_W + p.x;
+  if (step == 1 && map.column[p.w - 1] == p.w - 1) {  // the row as it stands
+    for (int x = 0; x < p.w; x++) out[x] = pixel_cell<CHANNELS>(row + size_t(x) * CHANNELS);
+    return;
+  }
   if (step == 1) {  // every column of the row is here
     for (int x = 0; x < p.w; x++) out[x] = pixel_cell<CHANNELS>(row + size_t(map.column[x]) * CHANNELS);
     return;
