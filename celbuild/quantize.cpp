@@ -103,13 +103,17 @@ void nearest_release(NEAREST* s) {
 
 struct QUANT {
   uint32_t* hist;   // QUANT_CELLS counts, pass 0
+  uint32_t* used;   // the cells counted, in the order they first came
+  long nused;       // (a cell counted off to 0 and counted again comes twice)
+  long used_room;
   uint64_t total;   // pixels counted since the counts were last halved
   long frames;
   long replay_frames;
   uint16_t* lut;    // QUANT_CELLS palette indices, NO_INDEX where not yet worked out
   uint8_t palette[MAX_COLOURS * 3];
   int colours;      // entries of palette to look unknown cells up in
-  NEAREST search;   // over the palette
+  NEAREST search;   // over the palette, once needed
+  bool searching;
 };
 QUANT q;
 
@@ -273,6 +277,21 @@ int quant_reduce(const uint32_t* cell_list, const uint32_t* weights, int n, uint
   return nboxes;
 }
 
+namespace {
+
+void count(uint32_t cell, uint32_t n) {
+  if (!q.hist[cell]) {
+    if (q.nused == q.used_room) {
+      q.used_room = q.used_room ? q.used_room * 2 : 4096;
+      q.used = static_cast<uint32_t*>(alloc_grow(q.used, q.used_room * 4));
+    }
+    q.used[q.nused++] = cell;
+  }
+  q.hist[cell] += n;
+}
+
+}  // namespace
+
 void quant_add_frame(const uint32_t* cells, int n) {
   if (!q.hist) {
     q.hist = static_cast<uint32_t*>(alloc(long(QUANT_CELLS) * 4));
@@ -285,18 +304,17 @@ void quant_add_frame(const uint32_t* cells, int n) {
     q.total /= 2;
   }
   // Runs of one colour are counted at once: flat pictures are mostly runs.
-  uint32_t* hist = q.hist;
   uint32_t run_cell = n > 0 ? cells[0] & (QUANT_CELLS - 1) : 0, run = 0;
   for (int i = 0; i < n; i++) {
     const uint32_t c = cells[i] & (QUANT_CELLS - 1);
     if (c != run_cell) {
-      hist[run_cell] += run;
+      count(run_cell, run);
       run_cell = c;
       run = 0;
     }
     run++;
   }
-  hist[run_cell] += run;
+  if (run) count(run_cell, run);
   q.total += uint64_t(n);
   q.frames++;
 }
@@ -319,14 +337,14 @@ long quant_frames() { return q.frames; }
 namespace {
 
 void fill_lut_entry(uint32_t cell) {
+  if (!q.searching) {
+    static float colours[MAX_COLOURS][3];
+    for (int i = 0; i < q.colours; i++)
+      for (int a = 0; a < 3; a++) colours[i][a] = q.palette[i * 3 + a];
+    nearest_prepare(&q.search, colours, q.colours);
+    q.searching = true;
+  }
   q.lut[cell] = uint16_t(nearest_find(q.search, cell_r(cell), cell_g(cell), cell_b(cell)));
-}
-
-void prepare_search() {
-  static float colours[MAX_COLOURS][3];
-  for (int i = 0; i < q.colours; i++)
-    for (int a = 0; a < 3; a++) colours[i][a] = q.palette[i * 3 + a];
-  nearest_prepare(&q.search, colours, q.colours);
 }
 
 }  // namespace
@@ -338,6 +356,19 @@ void quant_make_palette(MAP* map) {
   }
   if (!q.lut) q.lut = static_cast<uint16_t*>(alloc(long(QUANT_CELLS) * 2));
   std::memset(q.lut, 0xFF, size_t(QUANT_CELLS) * 2);
+
+  // The picture cells with their counts, each once.
+  uint32_t* cells = static_cast<uint32_t*>(alloc((q.nused + map->nshades + 1) * 4));
+  uint32_t* weights = static_cast<uint32_t*>(alloc((q.nused + map->nshades + 1) * 4));
+  long n = 0;
+  for (long k = 0; k < q.nused; k++) {
+    const uint32_t c = q.used[k];
+    if (!q.hist[c]) continue;
+    cells[n] = c;
+    weights[n++] = q.hist[c];
+    q.hist[c] = 0;
+  }
+  const long pictures = n;
 
   // The replay colours first, in their places; then the picture cells not
   // among them.
@@ -352,60 +383,62 @@ void quant_make_palette(MAP* map) {
     }
   }
   long picture_only = 0;
-  for (int i = 0; i < QUANT_CELLS; i++)
-    if (q.hist[i] && q.lut[i] == NO_INDEX) picture_only++;
+  for (long k = 0; k < pictures; k++)
+    if (q.lut[cells[k]] == NO_INDEX) picture_only++;
 
   if (map->nshades + picture_only <= 256) {
     int next = map->nshades;
-    for (int i = 0; i < QUANT_CELLS; i++)
-      if (q.hist[i] && q.lut[i] == NO_INDEX) {
-        uint8_t* c = map->ct + next * 3;
-        c[0] = uint8_t(cell_r(uint32_t(i))), c[1] = uint8_t(cell_g(uint32_t(i))), c[2] = uint8_t(cell_b(uint32_t(i)));
-        q.lut[i] = uint16_t(next++);
-      }
+    for (long k = 0; k < pictures; k++) {
+      const uint32_t i = cells[k];
+      if (q.lut[i] != NO_INDEX) continue;
+      uint8_t* c = map->ct + next * 3;
+      c[0] = uint8_t(cell_r(i)), c[1] = uint8_t(cell_g(i)), c[2] = uint8_t(cell_b(i));
+      q.lut[i] = uint16_t(next++);
+    }
     map->nshades = next;
     q.colours = next;
     std::memcpy(q.palette, map->ct, size_t(next) * 3);
-    prepare_search();
   } else {
-    const long n = replay_cells + picture_only;
     std::fflush(stdout);
     std::fprintf(stderr,
                  "Total number of colors for all frames exceeds 256.\n"
                  "Reducing the palette from %ld to 256 colors...\n",
-                 n);
-    uint32_t* cells = static_cast<uint32_t*>(alloc(n * 4));
-    uint32_t* weights = static_cast<uint32_t*>(alloc(n * 4));
+                 replay_cells + picture_only);
     // A replay colour weighs as much as its share of a frame for every
     // replay frame (their pixels are not counted: the polygons are drawn
     // only in the second pass).
     uint64_t replay_weight = replay_cells ? uint64_t(q.replay_frames) * 64000 / uint64_t(replay_cells) : 0;
+    if (replay_weight < 1) replay_weight = 1;
     if (replay_weight > 0x0FFFFFFF) replay_weight = 0x0FFFFFFF;
-    long k = 0;
-    for (int i = 0; i < QUANT_CELLS; i++) {
-      uint64_t w = q.hist ? q.hist[i] : 0;
-      if (q.lut[i] != NO_INDEX) w += replay_weight ? replay_weight : 1;
-      if (!w) continue;
-      cells[k] = uint32_t(i);
-      weights[k] = uint32_t(w > 0xFFFFFFFFu ? 0xFFFFFFFFu : w);
-      k++;
+    enum : uint16_t { TAKEN = NO_INDEX - 1 };
+    for (long k = 0; k < pictures; k++)
+      if (q.lut[cells[k]] != NO_INDEX) {
+        const uint64_t w = weights[k] + replay_weight;
+        weights[k] = uint32_t(w > 0xFFFFFFFFu ? 0xFFFFFFFFu : w);
+        q.lut[cells[k]] = TAKEN;
+      }
+    for (int i = 0; i < map->nshades; i++) {
+      const uint8_t* c = map->ct + i * 3;
+      uint32_t cell = quant_cell(level(c[0]), level(c[1]), level(c[2]));
+      if (q.lut[cell] == NO_INDEX || q.lut[cell] == TAKEN) continue;
+      cells[n] = cell;
+      weights[n++] = uint32_t(replay_weight);
+      q.lut[cell] = TAKEN;
     }
-    q.colours = quant_reduce(cells, weights, int(k), q.palette, 256);
-    alloc_free(cells);
-    alloc_free(weights);
+    q.colours = quant_reduce(cells, weights, int(n), q.palette, 256);
     std::memcpy(map->ct, q.palette, size_t(q.colours) * 3);
     map->nshades = q.colours;
-    prepare_search();
-    for (int i = 0; i < QUANT_CELLS; i++) {
-      if (q.hist[i])
-        fill_lut_entry(uint32_t(i));
-      else
-        q.lut[i] = NO_INDEX;
-    }
+    std::memset(q.lut, 0xFF, size_t(QUANT_CELLS) * 2);
+    for (long k = 0; k < pictures; k++) fill_lut_entry(cells[k]);
   }
+  alloc_free(cells);
+  alloc_free(weights);
   // The statistics have served.
   alloc_free(q.hist);
   q.hist = nullptr;
+  alloc_free(q.used);
+  q.used = nullptr;
+  q.nused = q.used_room = 0;
 }
 
 void quant_map(const uint32_t* cells, uint8_t* out, int n) {
@@ -425,6 +458,7 @@ void quant_map(const uint32_t* cells, uint8_t* out, int n) {
 
 void quant_reset() {
   nearest_release(&q.search);
+  alloc_free(q.used);
   alloc_free(q.hist);
   alloc_free(q.lut);
   std::memset(&q, 0, sizeof q);

@@ -44,7 +44,13 @@ if(FB_FUZZ)
   # The converter's palette reduction compares distances between colours
   # with a threshold, hundreds of thousands of times for a file of many
   # colours: no hint there for the mutator either.
+  # So does the picture palette (celbuild/quantize.cpp), over its 262,144
+  # colour cells and every pixel of every frame; and the picture readers
+  # (celbuild/picture.cpp) spent four fifths of a run in the hooks of their
+  # loops over the pixels of every row and frame, while their records'
+  # branches are reached from the seeds.
   set_source_files_properties(${PROJECT_SOURCE_DIR}/celbuild/ecpack.cpp
+    ${PROJECT_SOURCE_DIR}/celbuild/quantize.cpp ${PROJECT_SOURCE_DIR}/celbuild/picture.cpp
     DIRECTORY ${PROJECT_SOURCE_DIR}/celbuild
     PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
   # The slide reader's line drawing compares every pixel with the frame's
