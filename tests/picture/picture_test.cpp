@@ -692,6 +692,30 @@ TEST(PictureLists, MixWithSlidesAndReplayFiles) {
   EXPECT_EQ(corner[2], 0);
 }
 
+// More than 256 colours in a mixed list: the reduction holds the replay
+// frames' colours too, so the replay frame keeps its own colours (within a
+// level), and the pictures are reduced.
+TEST(PictureLists, AReducedPaletteKeepsTheReplayColours) {
+  SCRATCH_DIR dir("picture");
+  Bytes rnd = rnd_header(false);
+  rnd_put_cmap(rnd, {0, 0, 0, 63, 10, 20, 5, 40, 60});
+  rnd_put_poly(rnd, 1, {{20, 20}, {200, 20}, {200, 150}, {20, 150}});
+  rnd_put_poly(rnd, 2, {{150, 100}, {300, 100}, {300, 190}});
+  ASSERT_TRUE(rnd_write_file((dir / "SHAPES.RND").string(), rnd));
+  ASSERT_TRUE(write_bytes(dir / "p.png", rgb_png(photo_like(0), 320, 200)));
+  write_text(dir / "MIX.LST", "p.png\nSHAPES.RND\n");
+  CONVERTED r = convert(dir.path, {"MIX.LST", "MIX"}, "MIX.fli");
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(r.decode_error, "");
+  ASSERT_EQ(r.frames.size(), 2u);
+  EXPECT_NE(r.err.find("Reducing the palette from "), std::string::npos) << r.err;
+  auto near = [](const uint8_t* got, int r6, int g6, int b6) {
+    return std::abs(got[0] - r6) <= 1 && std::abs(got[1] - g6) <= 1 && std::abs(got[2] - b6) <= 1;
+  };
+  EXPECT_TRUE(near(&r.frames[1][(size_t(99) * 320 + 100) * 3], 63, 10, 20));
+  EXPECT_TRUE(near(&r.frames[1][(size_t(199 - 120) * 320 + 280) * 3], 5, 40, 60));
+}
+
 // ---------------------------------------------------------------- bad input
 
 Bytes truncated(Bytes b, size_t keep) {
