@@ -641,6 +641,17 @@ TEST(PicturePalette, AReducedPaletteIsAtLeastAsCloseAsImageMagicks) {
   EXPECT_GE(ours, magick);
 }
 
+// A replay file of three colours (black, 63 10 20 and 5 40 60): a rectangle
+// in colour 1 (screen rows 49 to 179, columns 20 to 200), a triangle in
+// colour 2.
+bool write_shapes(const fs::path& path) {
+  Bytes rnd = rnd_header(false);
+  rnd_put_cmap(rnd, {0, 0, 0, 63, 10, 20, 5, 40, 60});
+  rnd_put_poly(rnd, 1, {{20, 20}, {200, 20}, {200, 150}, {20, 150}});
+  rnd_put_poly(rnd, 2, {{150, 100}, {300, 100}, {300, 190}});
+  return rnd_write_file(path.string(), rnd);
+}
+
 // A list of slides, replay files and pictures: the slides keep their
 // built-in map, and the replay frames' colours and the pictures' (fewer
 // than 256 together) all come out exactly.
@@ -652,12 +663,8 @@ TEST(PictureLists, MixWithSlidesAndReplayFiles) {
   slide_vector(&s, 10, 10, 300, 180);
   slide_end(&s);
   ASSERT_TRUE(slide_write_file((dir / "LINE.SLD").string(), s.bytes));
-  Bytes rnd = rnd_header(false);
-  rnd_put_cmap(rnd, {0, 0, 0, 63, 10, 20, 5, 40, 60});
-  rnd_put_poly(rnd, 1, {{20, 20}, {200, 20}, {200, 150}, {20, 150}});
-  rnd_put_poly(rnd, 2, {{150, 100}, {300, 100}, {300, 190}});
-  ASSERT_TRUE(rnd_write_file((dir / "SHAPES.RND").string(), rnd));
-  Bytes shown_a, shown_b;
+  ASSERT_TRUE(write_shapes(dir / "SHAPES.RND"));
+  Bytes shown_a;
   ASSERT_TRUE(write_bytes(dir / "a.png", png_file(make_png(120, 80, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, &shown_a))));
   ASSERT_TRUE(write_bytes(dir / "b.gif", gif_animation(90, 60, {GIF_PART{0, 0, 90, 60}})));
   write_text(dir / "MIX.LST", "LINE.SLD\na.png\nSHAPES.RND\nb.gif\nmissing.png\nLINE\n");
@@ -697,11 +704,7 @@ TEST(PictureLists, MixWithSlidesAndReplayFiles) {
 // level), and the pictures are reduced.
 TEST(PictureLists, AReducedPaletteKeepsTheReplayColours) {
   SCRATCH_DIR dir("picture");
-  Bytes rnd = rnd_header(false);
-  rnd_put_cmap(rnd, {0, 0, 0, 63, 10, 20, 5, 40, 60});
-  rnd_put_poly(rnd, 1, {{20, 20}, {200, 20}, {200, 150}, {20, 150}});
-  rnd_put_poly(rnd, 2, {{150, 100}, {300, 100}, {300, 190}});
-  ASSERT_TRUE(rnd_write_file((dir / "SHAPES.RND").string(), rnd));
+  ASSERT_TRUE(write_shapes(dir / "SHAPES.RND"));
   ASSERT_TRUE(write_bytes(dir / "p.png", rgb_png(photo_like(0), 320, 200)));
   write_text(dir / "MIX.LST", "p.png\nSHAPES.RND\n");
   CONVERTED r = convert(dir.path, {"MIX.LST", "MIX"}, "MIX.fli");
