@@ -9,6 +9,8 @@
 #include <string>
 
 #include "celbuild/ecpack.h"
+#include "celbuild/picture.h"
+#include "celbuild/quantize.h"
 #include "celbuild/rnd.h"
 #include "celbuild/run.h"
 #include "celbuild/slide.h"
@@ -267,6 +269,7 @@ void release_run() {
   if (temp_made) remove_temp_script();
   temp_made = false;
   rnd_end();
+  picture_reset();
   cleanup_fli();
   alloc_free(table.ct);
   table.ct = nullptr;
@@ -339,7 +342,8 @@ int convert(int argc, char** argv) {
   // A single drawing is converted through a one-line list of its own.
   {
     std::string last = dosfs_last_component(rndf.c_str());
-    if (last.find(".RND") != std::string::npos || last.find(".SLD") != std::string::npos) {
+    if (last.find(".RND") != std::string::npos || last.find(".SLD") != std::string::npos ||
+        picture_name(last.c_str())) {
       if (!write_temp_script(rndf)) {
         complainf("Cannot open script file: %s\n", kTempScript);
         return 255;
@@ -427,6 +431,15 @@ int convert(int argc, char** argv) {
       if (pass == 0 && output_is(flicat, file, file == name ? "the drawing" : "the slide library"))
         return 255;
 
+      if (picture_name(name.c_str())) {
+        auto save = [](void* out) { return save_frame(*static_cast<const std::string*>(out)); };
+        long frames = picture_step(name.c_str(), pass, save, &flicat);
+        if (run_ended >= 0) return run_ended;
+        if (frames < 0) return 255;
+        fcount += int(frames);
+        continue;
+      }
+
       if (slide) {
         fcount++;
         if (pass == 0) continue;
@@ -463,10 +476,11 @@ int convert(int argc, char** argv) {
         complain("Error reading rendering replay file.\n");
         continue;
       }
+      if (pass == 0) quant_add_replay_frame();
       fcount++;
     }
     std::rewind(scrfile);
-    if (pass == 0 && table.nshades > 256) compress_colors();
+    if (pass == 0) quant_make_palette(&table);
   }
 
   if (fcount < 1) {

@@ -44,7 +44,13 @@ if(FB_FUZZ)
   # The converter's palette reduction compares distances between colours
   # with a threshold, hundreds of thousands of times for a file of many
   # colours: no hint there for the mutator either.
+  # So does the picture palette (celbuild/quantize.cpp), over its 262,144
+  # colour cells and every pixel of every frame; and the picture readers
+  # (celbuild/picture.cpp) spent four fifths of a run in the hooks of their
+  # loops over the pixels of every row and frame, while their records'
+  # branches are reached from the seeds.
   set_source_files_properties(${PROJECT_SOURCE_DIR}/celbuild/ecpack.cpp
+    ${PROJECT_SOURCE_DIR}/celbuild/quantize.cpp ${PROJECT_SOURCE_DIR}/celbuild/picture.cpp
     DIRECTORY ${PROJECT_SOURCE_DIR}/celbuild
     PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
   # The slide reader's line drawing compares every pixel with the frame's
@@ -65,11 +71,15 @@ if(FB_FUZZ)
   set_source_files_properties(${PROJECT_SOURCE_DIR}/lib/vga.cpp
     DIRECTORY ${PROJECT_SOURCE_DIR}/lib
     PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
-  # The GIF reader's time goes to its LZW loop, whose comparisons are of
-  # codes packed across byte boundaries: the byte-level hints the hooks
-  # feed the mutator do not fit them, and they made a run three times as
-  # long. The file structure around them is reached from the seeds.
+  # The GIF reader's time goes to its LZW loop (lib/gifdec.cpp), whose
+  # comparisons are of codes packed across byte boundaries: the byte-level
+  # hints the hooks feed the mutator do not fit them, and they made a run
+  # three times as long. The file structure around them is reached from
+  # the seeds.
   set_source_files_properties(${PROJECT_SOURCE_DIR}/player/core/gif.cpp
     DIRECTORY ${PROJECT_SOURCE_DIR}/player
+    PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/lib/gifdec.cpp
+    DIRECTORY ${PROJECT_SOURCE_DIR}/lib
     PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
 endif()

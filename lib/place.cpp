@@ -23,26 +23,32 @@ PLACEMENT place_picture(int w, int h) {
   return p;
 }
 
+void place_map(int w, int h, PLACE_MAP* map) {
+  const PLACEMENT p = place_picture(w, h);
+  map->at = p;
+  for (int x = 0; x < p.w; x++) map->column[x] = int(int64_t(x) * w / p.w);
+  for (int y = 0; y < p.h; y++) map->row[y] = int(int64_t(y) * h / p.h);
+}
+
 void place_draw(const uint8_t* picture, int w, int h, long stride, uint8_t* screen, int bpr) {
-  PLACEMENT p = place_picture(w, h);
-  // Source column of every shown column, worked out once a picture.
-  int column[PLACE_SCREEN_W];
+  // Source column and row of every shown one, worked out once a picture.
+  PLACE_MAP map;
+  place_map(w, h, &map);
+  const PLACEMENT& p = map.at;
   bool same_size = p.w == w && p.h == h;
-  for (int x = 0; x < p.w; x++) column[x] = int(int64_t(x) * w / p.w);
   for (int y = 0; y < PLACE_SCREEN_H; y++) {
     uint8_t* row = screen + long(y) * bpr;
     if (y < p.y || y >= p.y + p.h) {
       std::memset(row, 0, PLACE_SCREEN_W);
       continue;
     }
-    int sy = same_size ? y - p.y : int(int64_t(y - p.y) * h / p.h);
-    const uint8_t* src = picture + long(sy) * stride;
+    const uint8_t* src = picture + long(map.row[y - p.y]) * stride;
     std::memset(row, 0, size_t(p.x));
     uint8_t* out = row + p.x;
     if (same_size) {
       std::memcpy(out, src, size_t(p.w));
     } else {
-      for (int x = 0; x < p.w; x++) out[x] = src[column[x]];
+      for (int x = 0; x < p.w; x++) out[x] = src[map.column[x]];
     }
     std::memset(out + p.w, 0, size_t(PLACE_SCREEN_W - p.x - p.w));
   }

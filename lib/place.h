@@ -32,3 +32,15 @@ PLACEMENT place_picture(int w, int h);
 // written, colour 0 outside the shown rectangle. Shown pixel (x, y) is
 // picture pixel (x*w/w', y*h/h').
 void place_draw(const uint8_t* picture, int w, int h, long stride, uint8_t* screen, int bpr);
+
+// The same rule as maps, for a picture read in pieces (rows as they are
+// decoded, only the pixels shown): the picture column of every shown
+// column and the picture row of every shown row. Shown column x (0 <= x <
+// w') is picture column column[x]; shown row y (0 <= y < h') is picture
+// row row[y]; both are increasing.
+struct PLACE_MAP {
+  PLACEMENT at;
+  int column[PLACE_SCREEN_W];
+  int row[PLACE_SCREEN_H];
+};
+void place_map(int w, int h, PLACE_MAP* map);

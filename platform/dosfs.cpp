@@ -269,13 +269,19 @@ bool find_component(const std::string& dir, const std::string& name, std::string
     *found = name;
     return true;
   }
-  for (const std::string& e : list_dir(dir)) {
-    if (same_ignoring_case(e, name)) {
-      *found = e;
-      return true;
-    }
+  // One pass over the entries, keeping the least match: a lookup in a
+  // folder of many files (a list of frames) neither copies nor sorts them.
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return false;
+  bool any = false;
+  while (struct dirent* e = ::readdir(d)) {
+    const size_t n = std::strlen(e->d_name);
+    if (n != name.size() || !same_ignoring_case(std::string(e->d_name, n), name)) continue;
+    if (!any || std::strcmp(e->d_name, found->c_str()) < 0) *found = e->d_name;
+    any = true;
   }
-  return false;
+  ::closedir(d);
+  return any;
 }
 
 bool resolve_parts(const std::string& start, const std::vector<std::string>& parts, size_t count,
