@@ -265,7 +265,9 @@ void toggle_wildcard(char* wild, int cap, const char* suffix) {
 void build_result_path(char* out, int size, const char* dir, char* name, const char* suffix) {
   std::string path = dir;
   if (!path.empty() && path.back() != ':' && path.back() != '\\') path += '\\';
-  if (std::strncmp(suffix, ".*", 2) != 0 && !ends_with_nocase(name, suffix)) {
+  // An animation's name keeps its own suffix when it is the other kind's.
+  const bool other_animation = ends_with_nocase(suffix, ".FLI") && ends_with_nocase(name, ".FLC");
+  if (std::strncmp(suffix, ".*", 2) != 0 && !ends_with_nocase(name, suffix) && !other_animation) {
     size_t n = std::strlen(name);
     while (n > 0 && name[n - 1] == ' ') name[--n] = 0;
     if (n > 0 && name[n - 1] == '.') name[--n] = 0;
