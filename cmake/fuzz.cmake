@@ -65,11 +65,15 @@ if(FB_FUZZ)
   set_source_files_properties(${PROJECT_SOURCE_DIR}/lib/vga.cpp
     DIRECTORY ${PROJECT_SOURCE_DIR}/lib
     PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
-  # The GIF reader's time goes to its LZW loop, whose comparisons are of
-  # codes packed across byte boundaries: the byte-level hints the hooks
-  # feed the mutator do not fit them, and they made a run three times as
-  # long. The file structure around them is reached from the seeds.
+  # The GIF reader's time goes to its LZW loop (lib/gifdec.cpp), whose
+  # comparisons are of codes packed across byte boundaries: the byte-level
+  # hints the hooks feed the mutator do not fit them, and they made a run
+  # three times as long. The file structure around them is reached from
+  # the seeds.
   set_source_files_properties(${PROJECT_SOURCE_DIR}/player/core/gif.cpp
     DIRECTORY ${PROJECT_SOURCE_DIR}/player
+    PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/lib/gifdec.cpp
+    DIRECTORY ${PROJECT_SOURCE_DIR}/lib
     PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
 endif()
