@@ -70,7 +70,7 @@ struct FLC_PICTURE {
   int cmap_first, cmap_end;
   // w * h bytes the decoder may use as it likes (byte-oriented line deltas
   // that change most of the picture go faster with a copy of it), or null.
-  uint8_t* scratch;
+  uint8_t* scratch = nullptr;
 };
 
 // Applies the chunks of the frame record in memory, reading at most `size`
