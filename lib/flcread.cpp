@@ -20,9 +20,9 @@ namespace {
 
 enum { FRAME_HEAD = 16, CHUNK_HEAD = 6, FRAME_TYPE = 0xF1FA };
 
-// The most a packet moves: 128 bytes of a byte packet, 127 words of a word
-// packet, each after a skip of up to 255.
-enum { BYTE_PACKET_MAX = 128, WORD_PACKET_MAX = 254, SKIP_MAX = 255 };
+// The most a packet moves: 128 bytes of a byte packet, 128 words of a word
+// packet (a run of count -128), each after a skip of up to 255.
+enum { BYTE_PACKET_MAX = 128, WORD_PACKET_MAX = 256, SKIP_MAX = 255 };
 
 struct Reader {
   const uint8_t* p;

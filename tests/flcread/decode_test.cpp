@@ -114,6 +114,30 @@ TEST(FlcChunks, ChunkSizesBelowTheirHeaderOrPastTheFrameStop) {
   EXPECT_EQ(decode_flc_frame(huge.data(), huge.size(), &pic), 1);
 }
 
+TEST(FlcChunks, TheLongestPacketsStopAtThePicturesEnd) {
+  // Near the end of a 32 x 32 picture, with plenty of chunk after them:
+  // a skip of 255 and a run of 128 words (the longest a word packet
+  // moves), and a skip of 255 and a run of 128 bytes (the longest a byte
+  // packet moves), each a pixel or two too far.
+  struct Case {
+    uint16_t type;
+    FlcBytes head;
+  } cases[] = {
+      {7, {1, 0, 0xF0, 0xFF, 2, 0, 2, 0, 255, 0x80, 7, 7}},
+      {12, {20, 0, 1, 0, 2, 2, 0xFF, 7, 255, 0x80, 7}},
+  };
+  for (const Case& c : cases) {
+    Guarded g(32, 32);
+    FLC_PICTURE pic = g.pic();
+    FlcBytes payload = c.head;
+    payload.resize(payload.size() + 400, 0);
+    const std::vector<uint8_t> rec = one_chunk(c.type, payload);
+    EXPECT_EQ(decode_flc_frame(rec.data(), rec.size(), &pic), 0) << c.type;
+    EXPECT_TRUE(g.guards_intact()) << c.type;
+    EXPECT_EQ(g.at(2, c.type == 7 ? 16 : 20), c.type == 7 ? 0 : 7) << c.type;
+  }
+}
+
 TEST(FlcChunks, WordDeltasSetTheOddLastPixelAndSkipLines) {
   Guarded g(17, 9);
   FLC_PICTURE pic = g.pic();
