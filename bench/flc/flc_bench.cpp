@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/common/baselines.h"
+#include "bench/common/samples.h"
 #include "lib/flcread.h"
 #include "lib/peekpoke.h"
 #include "tools/writers/flcwriter.h"
@@ -122,11 +123,6 @@ void BM_FileFlcFfmpeg(benchmark::State& state, const Animation* a) {
 
 // ---------------------------------------------------------------- samples
 
-uint32_t noise_state = 12345;
-unsigned noise() {
-  noise_state = noise_state * 1103515245u + 12345u;
-  return noise_state >> 16;
-}
 
 void scene(int k, int w, int h, uint8_t* p) {
   for (int y = 0; y < h; y++)
@@ -136,18 +132,7 @@ void scene(int k, int w, int h, uint8_t* p) {
     for (int x = bx; x < bx + bw; x++) p[y * w + x] = uint8_t(200 + (x + y + k) % 50);
 }
 
-// Every pixel changes, in runs and literal stretches of 1 to 60 pixels.
-void short_runs(int k, int w, int h, uint8_t* p) {
-  for (int y = 0; y < h; y++) {
-    int x = 0;
-    while (x < w) {
-      const int n = 1 + int(noise() % 60);
-      const bool run = noise() & 1;
-      const uint8_t v = uint8_t(noise());
-      for (int i = 0; i < n && x < w; i++, x++) p[y * w + x] = uint8_t((run ? v : noise()) * 2 + (k & 1));
-    }
-  }
-}
+void short_runs(int k, int w, int h, uint8_t* p) { bench_short_runs(p, w, h, k); }
 
 std::vector<Animation> made;
 
