@@ -20,6 +20,10 @@ namespace {
 
 enum { FRAME_HEAD = 16, CHUNK_HEAD = 6, FRAME_TYPE = 0xF1FA };
 
+// The most a packet moves: 128 bytes of a byte packet, 128 words of a word
+// packet (a run of count -128), each after a skip of up to 255.
+enum { BYTE_PACKET_MAX = 128, WORD_PACKET_MAX = 256, SKIP_MAX = 255 };
+
 struct Reader {
   const uint8_t* p;
   const uint8_t* end;
@@ -95,26 +99,147 @@ inline bool byte_packet(Reader& in, Writer& out, size_t* pos, size_t n, bool run
   return true;
 }
 
+// A byte-run packet of up to 64 pixels written as 64 bytes, whatever its
+// length: the run's byte, or the literal bytes (and what follows them in
+// the chunk). Byte runs rewrite every pixel of every row from its start,
+// so what a packet writes past its end is written again by the packets
+// after it, in its row or the next; and one store pattern for every
+// packet of up to 64 pixels leaves the processor no jump on the packet's
+// kind or length to guess wrong, where packets of random lengths and kinds
+// otherwise cost a wrong guess about every other packet.
+typedef char Vec16 __attribute__((vector_size(16)));
+
+inline void put64(uint8_t* d, const uint8_t* s, Vec16 run) {
+  const Vec16 value = Vec16{} + char(s[0]);
+  for (int k = 0; k < 64; k += 16) {
+    Vec16 lit;
+    std::memcpy(&lit, s + k, 16);
+    const Vec16 v = run ? value : lit;
+    std::memcpy(d + k, &v, 16);
+  }
+}
+
+// The run mask of put64 for a byte run's count (positive: a run) and for
+// a line delta's (negative: a run).
+inline Vec16 run_of_positive(int count) { return (Vec16{} + char(count)) >= 0; }
+inline Vec16 run_of_negative(int count) { return (Vec16{} + char(count)) < 0; }
+
 // Byte-oriented line deltas: the first line, the line count; each line a
 // packet count, each packet a skip byte and a count byte (positive: that
 // many bytes; negative: one byte repeated).
-int decode_delta_fli(Reader in, Writer out, size_t width) {
-  unsigned first, lines;
-  if (!in.word(&first) || !in.word(&lines)) return 0;
-  size_t row = size_t(first) * width;
-  for (unsigned y = 0; y < lines; y++, row += width) {
-    unsigned packets;
-    if (!in.byte(&packets)) return 0;
-    size_t pos = row;
-    for (unsigned i = 0; i < packets; i++) {
+//
+// The checked way: `left` packets of the line begun at pos, then `lines`
+// lines from `row`.
+int delta_fli_rest(Reader in, Writer out, size_t width, size_t row, unsigned lines, size_t pos, unsigned left) {
+  const size_t reach = SKIP_MAX + BYTE_PACKET_MAX;
+  const size_t fast_end = out.size >= reach ? out.size - reach : 0;
+  for (;;) {
+    const uint8_t* p = in.p;
+    for (; left > 0; left--) {
+      if (size_t(in.end - p) >= 2 + BYTE_PACKET_MAX && pos < fast_end) {
+        pos += p[0];
+        const int count = int8_t(p[1]);
+        const bool run = count < 0;
+        const size_t n = size_t(run ? -count : count);
+        run_put(out.base + pos, p + 2, n, run);
+        p += 2 + (run ? 1 : n);
+        pos += n;
+        continue;
+      }
+      in.p = p;
       const uint8_t* h = in.take(2);
       if (!h) return 0;
       pos += h[0];
       const int count = int8_t(h[1]);
       if (!byte_packet(in, out, &pos, size_t(count < 0 ? -count : count), count < 0)) return 0;
+      p = in.p;
     }
+    in.p = p;
+    if (lines == 0) return 1;
+    if (!in.byte(&left)) return 0;
+    pos = row;
+    row += width;
+    lines--;
   }
-  return 1;
+}
+
+// Line deltas that change most of their lines, in short packets of random
+// kinds and lengths, the dense way: every packet of up to 64 pixels
+// written as 64 bytes (put64), what it wrote past its end left for the
+// next packet to cover. Where the next one does not begin at that end (a
+// skip, a line that begins elsewhere, the checked way or the chunk's end),
+// the 64 bytes there are first put back from a copy of the picture made
+// before the chunk; so the picture is always what the packets so far make
+// it, and the checked way can take over at any packet. The copy holds the
+// right values as long as nothing of the chunk wrote them yet: positions
+// only grow, but for a line that begins before the end of what was last
+// written (a line that ran over into the next one's row), which goes the
+// checked way.
+enum { DENSE_PAST = 1024, DENSE_REACH = SKIP_MAX + BYTE_PACKET_MAX + 64 };
+
+int delta_fli_dense(Reader in, Writer out, size_t width, size_t row, unsigned lines, uint8_t* copy) {
+  const size_t lines_end = row + size_t(lines) * width + DENSE_PAST;
+  const size_t copy_end = lines_end < out.size ? lines_end : out.size;
+  if (row >= copy_end || copy_end < DENSE_REACH) return delta_fli_rest(in, out, width, row, lines, 0, 0);
+  std::memcpy(copy + row, out.base + row, copy_end - row);
+  const size_t dense_limit = copy_end - DENSE_REACH;
+  uint8_t* const base = out.base;
+  const uint8_t* p = in.p;
+  const uint8_t* const end = in.end;
+  size_t pos = 0, written = row;
+  unsigned left = 0;
+  bool dirty = false;
+  auto put_back = [&] {
+    if (dirty) std::memcpy(base + written, copy + written, 64);
+    dirty = false;
+  };
+  for (;;) {
+    for (; left > 0; left--) {
+      if (size_t(end - p) < 2 + BYTE_PACKET_MAX || pos >= dense_limit) goto checked;
+      const size_t at = pos + p[0];
+      const int count = int8_t(p[1]);
+      if (at != written) {
+        put_back();
+        if (at < written) goto checked;
+      }
+      const bool run = count < 0;
+      const size_t n = size_t(run ? -count : count);
+      const uint8_t* s = p + 2;
+      const Vec16 mask = run_of_negative(count);
+      put64(base + at, s, mask);
+      if (n > 64) put64(base + at + 64, run ? s : s + 64, mask);
+      written = pos = at + n;
+      dirty = true;
+      p = s + (run ? 1 : n);
+    }
+    if (lines == 0) {
+      put_back();
+      in.p = p;
+      return 1;
+    }
+    if (size_t(end - p) < 1 + 2 + BYTE_PACKET_MAX) goto checked;
+    left = *p++;
+    pos = row;
+    row += width;
+    lines--;
+  }
+checked:
+  put_back();
+  in.p = p;
+  return delta_fli_rest(in, out, width, row, lines, pos, left);
+}
+
+// See delta_fli_dense: chunks of at least a byte for every DENSE_RATIO
+// pixels of their lines go the dense way when the caller lends a copy.
+enum { DENSE_RATIO = 3 };
+
+int decode_delta_fli(Reader in, Writer out, size_t width, uint8_t* copy) {
+  unsigned first, lines;
+  if (!in.word(&first) || !in.word(&lines)) return 0;
+  const size_t row = size_t(first) * width;
+  if (copy && lines > 0 && in.left() * DENSE_RATIO >= size_t(lines) * width)
+    return delta_fli_dense(in, out, width, row, lines, copy);
+  return delta_fli_rest(in, out, width, row, lines, 0, 0);
 }
 
 // Word-oriented line deltas: a line count; per line, opcode words until
@@ -126,6 +251,8 @@ int decode_delta_flc(Reader in, Writer out, size_t width, size_t height) {
   unsigned lines;
   if (!in.word(&lines)) return 0;
   size_t y = 0;
+  const size_t reach = SKIP_MAX + WORD_PACKET_MAX;
+  const size_t fast_end = out.size >= reach ? out.size - reach : 0;
   while (lines > 0) {
     unsigned op;
     if (!in.word(&op)) return 0;
@@ -140,7 +267,24 @@ int decode_delta_flc(Reader in, Writer out, size_t width, size_t height) {
       continue;
     }
     size_t pos = y * width;
-    for (unsigned i = 0; i < op; i++) {
+    const uint8_t* p = in.p;
+    unsigned i = 0;
+    for (; i < op && size_t(in.end - p) >= 2 + WORD_PACKET_MAX && pos < fast_end; i++) {
+      pos += p[0];
+      const int count = int8_t(p[1]);
+      if (count >= 0) {
+        const size_t n = size_t(count) * 2;
+        run_copy(out.base + pos, p + 2, n);
+        p += 2 + n;
+        pos += n;
+      } else {
+        run_fill_words(out.base + pos, p[2], p[3], size_t(-count));
+        p += 4;
+        pos += size_t(-count) * 2;
+      }
+    }
+    in.p = p;
+    for (; i < op; i++) {
       const uint8_t* h = in.take(2);
       if (!h) return 0;
       pos += h[0];
@@ -170,17 +314,37 @@ int decode_delta_flc(Reader in, Writer out, size_t width, size_t height) {
 // more than 255 packets). A positive count is the run.
 int decode_byte_run(Reader in, Writer out, size_t width, size_t height) {
   size_t row = 0;
+  // While a whole packet's bytes (and the 64 the stores read) are left in
+  // the chunk, and the room of a whole packet and the stores past it in
+  // the picture, packets go without checks.
+  const size_t reach = BYTE_PACKET_MAX + 64;
+  const size_t fast_end = out.size >= reach ? out.size - reach : 0;
   for (size_t y = 0; y < height; y++, row += width) {
     unsigned ignored;
     if (!in.byte(&ignored)) return 0;
     size_t pos = row;
     const size_t row_end = row + width;
+    const uint8_t* p = in.p;
     while (pos < row_end) {
+      if (size_t(in.end - p) > 1 + reach && pos < fast_end) {
+        const int count = int8_t(*p++);
+        const bool run = count >= 0;
+        const size_t n = size_t(run ? count : -count);
+        const Vec16 mask = run_of_positive(count);
+        put64(out.base + pos, p, mask);
+        if (n > 64) put64(out.base + pos + 64, run ? p : p + 64, mask);
+        p += run ? 1 : n;
+        pos += n;
+        continue;
+      }
+      in.p = p;
       unsigned c;
       if (!in.byte(&c)) return 0;
       const int count = int8_t(c);
       if (!byte_packet(in, out, &pos, size_t(count < 0 ? -count : count), count >= 0)) return 0;
+      p = in.p;
     }
+    in.p = p;
   }
   return 1;
 }
@@ -247,7 +411,7 @@ int decode_flc_frame(const uint8_t* frame, size_t size, FLC_PICTURE* pic) {
         ok = decode_delta_flc(in, out, width, height);
         break;
       case FCK_DELTA_FLI:
-        ok = decode_delta_fli(in, out, width);
+        ok = decode_delta_fli(in, out, width, pic->scratch);
         break;
       case FCK_BLACK:
         std::memset(out.base, 0, out.size);
@@ -305,8 +469,10 @@ int skip_to_frame(int handle, uint32_t* size) {
 
 void free_buffers(FLC_FILE* f) {
   if (f->picture) gentle_freemem(f->picture);
+  if (f->scratch) gentle_freemem(f->scratch);
   if (f->record) gentle_freemem(f->record);
   f->picture = nullptr;
+  f->scratch = nullptr;
   f->record = nullptr;
 }
 
@@ -387,7 +553,8 @@ int open_flc(const char* name, FLC_FILE* f) {
   const uint32_t room = walk_frames(f);
   const size_t pixels = size_t(f->head.width) * f->head.height;
   f->picture = static_cast<uint8_t*>(askmem(unsigned(pixels)));
-  f->record = f->picture ? static_cast<uint8_t*>(askmem(room)) : nullptr;
+  f->scratch = f->picture ? static_cast<uint8_t*>(askmem(unsigned(pixels))) : nullptr;
+  f->record = f->scratch ? static_cast<uint8_t*>(askmem(room)) : nullptr;
   if (!f->record) {
     close_flc(f);
     return 0;
@@ -425,7 +592,7 @@ int next_flc_frame(const char* name, FLC_FILE* f) {
     lib_alerts.truncated(name);
     return 0;
   }
-  FLC_PICTURE pic{f->picture, f->head.width, f->head.height, f->cmap, 0, 0};
+  FLC_PICTURE pic{f->picture, f->head.width, f->head.height, f->cmap, 0, 0, f->scratch};
   decode_flc_frame(f->record, size, &pic);
   f->cmap_first = pic.cmap_first;
   f->cmap_end = pic.cmap_end;

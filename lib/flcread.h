@@ -68,6 +68,9 @@ struct FLC_PICTURE {
   int w, h;
   uint8_t* cmap;    // 768 bytes of 6-bit levels
   int cmap_first, cmap_end;
+  // w * h bytes the decoder may use as it likes (byte-oriented line deltas
+  // that change most of the picture go faster with a copy of it), or null.
+  uint8_t* scratch = nullptr;
 };
 
 // Applies the chunks of the frame record in memory, reading at most `size`
@@ -77,11 +80,13 @@ struct FLC_PICTURE {
 int decode_flc_frame(const uint8_t* frame, size_t size, FLC_PICTURE* pic);
 
 // One open FLC file: the handle, the header, the picture and its colours,
-// and one buffer for frame records as large as the file's largest.
+// the decoder's scratch picture, and one buffer for frame records as large
+// as the file's largest.
 struct FLC_FILE {
   int handle;
   FLC_HEAD head;
   uint8_t* picture;  // head.width * head.height bytes
+  uint8_t* scratch;  // as many, lent to the decoder
   uint8_t cmap[768];
   int cmap_first, cmap_end;  // the registers the last frame changed
   uint8_t* record;

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench/common/baselines.h"
+#include "bench/common/samples.h"
 #include "encoder/fli.h"
 #include "lib/fli.h"
 #include "lib/fliread.h"
@@ -326,11 +327,7 @@ void BM_FileFliFfmpeg(benchmark::State& state, std::string path, const Animation
 
 // ---------------------------------------------------------------- samples
 
-uint32_t noise_state = 12345;
-unsigned noise() {
-  noise_state = noise_state * 1103515245u + 12345u;
-  return noise_state >> 16;
-}
+unsigned noise() { return bench_noise(); }
 
 Bytes grey_map() {
   Bytes cmap(768);
@@ -381,18 +378,7 @@ void draw_scene(uint8_t* s, int scene, int t) {
     for (int x = bx; x < bx + 60; x++) s[y * 320 + x] = uint8_t(200 + (x + y + t) % 50);
 }
 
-// Every pixel changes, in runs and literal stretches of 1 to 60 pixels.
-void draw_short_runs(uint8_t* s, int t) {
-  for (int y = 0; y < 200; y++) {
-    int x = 0;
-    while (x < 320) {
-      int n = 1 + int(noise() % 60);
-      bool run = noise() & 1;
-      uint8_t v = uint8_t(noise());
-      for (int k = 0; k < n && x < 320; k++, x++) s[y * 320 + x] = uint8_t((run ? v : noise()) * 2 + (t & 1));
-    }
-  }
-}
+void draw_short_runs(uint8_t* s, int t) { bench_short_runs(s, 320, 200, t); }
 
 bool write_fli(const std::string& path, int kind) {
   static Bytes screen(64000), cmap(768);

@@ -17,6 +17,12 @@
 #include "player/core/player.h"
 #include "player/ui/alerts.h"
 
+// The name the file is played under: FLI files here, FLC files for the
+// flc_play target built from this same source.
+#ifndef FUZZ_FILE_NAME
+#define FUZZ_FILE_NAME "FUZZ.FLI"
+#endif
+
 namespace {
 
 constexpr uint64_t PLAY_US = 2000000;  // two seconds of show
@@ -39,7 +45,7 @@ HL_SCRIPT make_script() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const HL_SCRIPT script = make_script();
-  static char name[] = "FUZZ.FLI";
+  static char name[] = FUZZ_FILE_NAME;
   dosfs_memory_file(name, data, size);
   fuzz_player_begin(script);
   std::snprintf(current_name, sizeof current_name, "%s", name);

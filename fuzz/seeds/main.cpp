@@ -1,6 +1,7 @@
-// fuzz_seeds OUT_FOLDER: writes the generated seeds into OUT_FOLDER/fli_play
-// and OUT_FOLDER/gif (the committed corpora fuzz/fli/play_corpus and
-// fuzz/gif/corpus were made with it).
+// fuzz_seeds OUT_FOLDER: writes the generated seeds into OUT_FOLDER/fli_play,
+// OUT_FOLDER/gif, OUT_FOLDER/flc and OUT_FOLDER/flc_play (the committed
+// corpora fuzz/fli/play_corpus, fuzz/gif/corpus, fuzz/flc/corpus and
+// fuzz/flc/play_corpus were made with it).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,7 +22,10 @@ int main(int argc, char** argv) {
   fs::path out = argv[1];
   fs::create_directories(out / "fli_play");
   fs::create_directories(out / "gif");
+  fs::create_directories(out / "flc");
+  fs::create_directories(out / "flc_play");
   write_fli_seeds(fs::path(FB_SOURCE_DIR) / "fuzz/fli/corpus", out / "fli_play");
   write_gif_seeds(out / "gif");
+  write_flc_seeds(out / "flc", out / "flc_play");
   return 0;
 }

@@ -10,3 +10,4 @@ void put(const std::filesystem::path& p, const std::vector<uint8_t>& bytes);
 
 void write_fli_seeds(const std::filesystem::path& single_corpus, const std::filesystem::path& out);
 void write_gif_seeds(const std::filesystem::path& out);
+void write_flc_seeds(const std::filesystem::path& single_corpus, const std::filesystem::path& play_corpus);

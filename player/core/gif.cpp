@@ -1,6 +1,8 @@
 // The GIF picture loader: header and colour tables, extensions skipped, the
-// first image of exactly 320 x 200 decoded straight onto the screen through
-// the library's decoder (lib/gifdec.h).
+// first image decoded through the library's decoder (lib/gifdec.h): one of
+// exactly 320 x 200 straight onto the screen, one of any other size up to
+// 4096 x 4096 into a picture of its own, then placed on the screen by the
+// placement rule (lib/place.h).
 #include "player/core/gif.h"
 
 #include <cstdio>
@@ -8,6 +10,7 @@
 
 #include "lib/gifdec.h"
 #include "lib/jfile.h"
+#include "lib/place.h"
 #include "lib/vga.h"
 #include "player/core/player.h"
 #include "player/ui/alerts.h"
@@ -99,7 +102,7 @@ void gif_begin_lines(VIDEO_FORM* form, int interlaced) {
 int gif_put_line(const uint8_t* pixels, int length) {
   int row = line_interlaced ? gif_interlace_row(&interlace, line_form->h) : lines_done;
   lines_done++;
-  if (row < 0 || row >= 200 || row >= line_form->h) return 0;
+  if (row < 0 || row >= line_form->h) return 0;
   if (length > line_form->w) length = line_form->w;
   if (length > 0) std::memcpy(line_form->p + size_t(row) * line_form->bpr, pixels, size_t(length));
   return 0;
@@ -204,12 +207,22 @@ int gif_load(const char* name, VIDEO_FORM* form) {
   uint8_t desc[9];
   if (gif_read(desc, 9) != 9) return load_failed(name, true);
   const GIF_IMAGE image = gif_image(desc);
-  if (image.width != 320 || image.height != 200) return load_failed(name, false);
+  const bool screen_size = image.width == 320 && image.height == 200;
+  if (image.width < 1 || image.width > GIF_MAX_SIDE || image.height < 1 || image.height > GIF_MAX_SIDE)
+    return load_failed(name, false);
   if (image.local_table) {
     n = image.table_size;
     if (!read_colour_table(map, n)) return load_failed(name, true);
   }
-  gif_begin_lines(form, image.interlaced);
+  // A picture of another size is decoded out of sight, then placed.
+  VIDEO_FORM picture{0, 0, uint16_t(image.width), uint16_t(image.height), uint16_t(image.width), nullptr, map, 0};
+  if (!screen_size) {
+    const size_t bytes = size_t(image.width) * size_t(image.height);
+    picture.p = static_cast<uint8_t*>(askmem(unsigned(bytes)));
+    if (!picture.p) return load_failed(name, false);
+    std::memset(picture.p, 0, bytes);
+  }
+  gif_begin_lines(screen_size ? form : &picture, image.interlaced);
 
   std::memcpy(form->cmap, map, sizeof map);
   wait_retrace();
@@ -218,7 +231,12 @@ int gif_load(const char* name, VIDEO_FORM* form) {
   jset_colors(0, 256, form->cmap);
   if (form->cmap != display_form.cmap) std::memcpy(display_form.cmap, form->cmap, 768);
 
-  int r = lzw_decode(320);
+  int r = lzw_decode(image.width);
+  if (!screen_size) {
+    // What was decoded is shown, also of data cut short, as on the screen.
+    place_draw(picture.p, image.width, image.height, image.width, form->p, form->bpr);
+    gentle_freemem(picture.p);
+  }
   // The decoder's allocator has already said "Out of memory!".
   if (r == -10) return load_failed(name, false);
   if (r < 0) return load_failed(name, true);

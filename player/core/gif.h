@@ -1,9 +1,12 @@
-// GIF pictures of 320 x 200.
+// GIF pictures: of 320 x 200 as the screen is, or of any other size up to
+// GIF_MAX_SIDE a side, placed on the screen by the placement rule.
 #pragma once
 
 #include <cstdint>
 
 #include "lib/misc.h"
+
+enum { GIF_MAX_SIDE = 4096 };
 
 // Loads the first image of the file into the form (the screen): colours
 // first, then the picture line by line. 1 when loaded, 0 after the alerts.

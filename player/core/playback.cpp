@@ -1,4 +1,4 @@
-// Playing FLI animations on the screen and timing pictures: schedules,
+// Playing FLI and FLC animations on the screen and timing pictures: schedules,
 // loops through the ring frame, speeds, the keys and the right button, the
 // Ctrl+letter lock and the pause; and the interactive animation that the
 // control panel steps through.
@@ -6,8 +6,10 @@
 
 #include <cstring>
 
+#include "lib/flcread.h"
 #include "lib/fliread.h"
 #include "lib/jfile.h"
+#include "lib/place.h"
 #include "lib/vga.h"
 #include "player/core/fades.h"
 #include "player/core/gif.h"
@@ -18,7 +20,12 @@
 
 namespace {
 
+// The FLC files open: at most the control panel's animation, a show's
+// and a fade's frame 1 at once.
+enum { FLC_OPEN_MAX = 3 };
+
 struct PLAYBACK_STATE {
+  FLC_FILE flc[FLC_OPEN_MAX] = {};
   int16_t speed_override = -1;
   long second_frame_pos = 0;
   uint32_t frame_deadline = 0;
@@ -40,7 +47,78 @@ int& ctrl_down = playback_state.ctrl_down;
 int16_t& key_char = playback_state.key_char;
 int& picture_pausing = playback_state.picture_pausing;
 
-void playback_reset_state() { playback_state = PLAYBACK_STATE{}; }
+void playback_reset_state() {
+  for (FLC_FILE& f : playback_state.flc) close_flc(&f);
+  playback_state = PLAYBACK_STATE{};
+}
+
+namespace {
+
+// ---- Animations of either kind ----
+//
+// An FLI file is read as it always was, its frames applied to the screen
+// form. An FLC file's frames are decoded into a picture of the file's own
+// size, which is then drawn onto the form by the placement rule; its
+// header is given to the rest of the player as an FLI header whose speed
+// is the file's milliseconds in ticks, so that loops, speed keys, sliders
+// and stepping work on it unchanged.
+
+FLC_FILE* flc_of(int handle) {
+  if (!handle) return nullptr;
+  for (FLC_FILE& f : playback_state.flc)
+    if (f.handle == handle) return &f;
+  return nullptr;
+}
+
+int open_any(const char* name, FLI_HEAD* header) {
+  if (!is_flc_file(name)) return open_fli(name, header);
+  FLC_FILE* f = nullptr;
+  for (FLC_FILE& slot : playback_state.flc)
+    if (!slot.handle) f = &slot;
+  if (!f) {
+    lib_alerts.out_of_memory();
+    return 0;
+  }
+  const int handle = open_flc(name, f);
+  if (!handle) return 0;
+  *header = FLI_HEAD{};
+  header->size = f->head.size;
+  header->magic = f->head.magic;
+  header->frames = f->head.frames;
+  header->width = f->head.width;
+  header->height = f->head.height;
+  header->depth = f->head.depth;
+  header->flags = f->head.flags;
+  header->speed = flc_speed_ticks(f->head.speed);
+  return handle;
+}
+
+int next_any(const char* name, int handle, VIDEO_FORM* form, int show) {
+  FLC_FILE* f = flc_of(handle);
+  if (!f) return next_fli_frame(name, handle, form, show);
+  if (!next_flc_frame(name, f)) return 0;
+  // Built out of sight; on the screen, from the start of a retrace.
+  if (show) {
+    wait_novblank();
+    wait_vblank();
+  }
+  place_draw(f->picture, f->head.width, f->head.height, f->head.width, form->p, form->bpr);
+  const int first = f->cmap_first, count = f->cmap_end - f->cmap_first;
+  if (count > 0) {
+    std::memcpy(form->cmap + first * 3, f->cmap + first * 3, size_t(count) * 3);
+    if (show) jset_colors(first, count, form->cmap + first * 3);
+  }
+  return 1;
+}
+
+void close_any(int handle) {
+  if (FLC_FILE* f = flc_of(handle))
+    close_flc(f);
+  else
+    gentle_close(handle);
+}
+
+}  // namespace
 
 namespace {
 
@@ -72,7 +150,8 @@ void pause_for(double pause) {
 
 int play_file(const char* name, int speed, int pause, int loops, int transition_in,
               int transition_out, int use_defaults) {
-  if (ends_with_nocase(name, ".GIF") || ends_with_nocase(name, ".FLI")) show_title(name);
+  const bool animation = ends_with_nocase(name, ".FLI") || ends_with_nocase(name, ".FLC");
+  if (ends_with_nocase(name, ".GIF") || animation) show_title(name);
   if (ends_with_nocase(name, ".GIF")) {
     if (use_defaults)
       show_picture_timed(name, 0, TRANS_CUT, TRANS_CUT);
@@ -80,7 +159,7 @@ int play_file(const char* name, int speed, int pause, int loops, int transition_
       show_picture_timed(name, pause, transition_in, transition_out);
     return 1;
   }
-  if (ends_with_nocase(name, ".FLI")) {
+  if (animation) {
     if (use_defaults)
       play_fli_timed(name, -1, 0, 999, TRANS_CUT, TRANS_CUT);
     else
@@ -114,11 +193,11 @@ void play_fli_timed(const char* name, int speed, double pause, int loops, int tr
 
 void play_fli(const char* name, VIDEO_FORM* form, int loops) {
   if (loops >= 999) loops = 999;
-  int handle = open_fli(name, &fli_header);
+  int handle = open_any(name, &fli_header);
   if (!handle) return;
   frame_deadline = clock_ticks();
   cursor_shown = 0;
-  if (next_fli_frame(name, handle, form, 1)) {
+  if (next_any(name, handle, form, 1)) {
     second_frame_pos = jseek(handle, 0, 1);
     file_speed = fli_header.speed;
     if (speed_override != -1) fli_header.speed = speed_override;
@@ -137,7 +216,7 @@ void play_fli(const char* name, VIDEO_FORM* form, int loops) {
       if (jseek(handle, second_frame_pos, 0) == -1) break;
       for (int j = 1; j <= frames; j++) {
         if (last && j == frames) break;  // the ring frame ends no show
-        if (!next_fli_frame(name, handle, form, 1)) {
+        if (!next_any(name, handle, form, 1)) {
           playing = false;
           break;
         }
@@ -150,7 +229,7 @@ void play_fli(const char* name, VIDEO_FORM* form, int loops) {
       }
     }
   }
-  jclose(handle);
+  close_any(handle);
   cursor_shown = 1;
 }
 
@@ -261,11 +340,11 @@ void speed_key(uint16_t key) {
 
 int open_animation(const char* name, VIDEO_FORM* form, int update_display, int close_after) {
   if (anim_open) close_animation();
-  int handle = open_fli(name, &fli_header);
+  int handle = open_any(name, &fli_header);
   if (!handle) return 0;
   anim_handle = handle;
   anim_open = 1;
-  if (!next_fli_frame(name, anim_handle, form, update_display)) {
+  if (!next_any(name, anim_handle, form, update_display)) {
     close_animation();
     return 0;
   }
@@ -281,7 +360,7 @@ int open_animation(const char* name, VIDEO_FORM* form, int update_display, int c
 
 void close_animation() {
   anim_open = 0;
-  gentle_close(anim_handle);
+  close_any(anim_handle);
   anim_handle = 0;
 }
 
@@ -292,11 +371,11 @@ void set_frame_number(int n) {
 
 int next_frame(VIDEO_FORM* form, int update_display) {
   if (frame_number < int(fli_header.frames)) {
-    if (!next_fli_frame(current_name, anim_handle, form, update_display)) return 0;
+    if (!next_any(current_name, anim_handle, form, update_display)) return 0;
     set_frame_number(frame_number + 1);
   } else {
     set_frame_number(1);
-    next_fli_frame(current_name, anim_handle, form, update_display);
+    next_any(current_name, anim_handle, form, update_display);
     jseek(anim_handle, second_frame_pos, 0);
   }
   return 1;

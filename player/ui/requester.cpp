@@ -277,7 +277,9 @@ void build_result_path(char* out, int size, const char* dir, char* name, const c
   const bool whole = (is_drive_letter(name[0]) && name[1] == ':') || name[0] == '\\' || name[0] == '/';
   std::string path = whole ? "" : dir;
   if (!path.empty() && path.back() != ':' && path.back() != '\\') path += '\\';
-  if (std::strncmp(suffix, ".*", 2) != 0 && !ends_with_nocase(name, suffix)) {
+  // An animation's name keeps its own suffix when it is the other kind's.
+  const bool other_animation = ends_with_nocase(suffix, ".FLI") && ends_with_nocase(name, ".FLC");
+  if (std::strncmp(suffix, ".*", 2) != 0 && !ends_with_nocase(name, suffix) && !other_animation) {
     size_t n = std::strlen(name);
     while (n > 0 && name[n - 1] == ' ') name[--n] = 0;
     if (n > 0 && name[n - 1] == '.') name[--n] = 0;

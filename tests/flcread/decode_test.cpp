@@ -32,7 +32,8 @@ struct Guarded {
     std::memset(cmap, 0, 768);
     std::memset(bytes.data() + 32, 0, size_t(w) * h);
   }
-  FLC_PICTURE pic() { return FLC_PICTURE{bytes.data() + 32, w, h, cmap, 0, 0}; }
+  std::vector<uint8_t> scratch = std::vector<uint8_t>(size_t(w) * size_t(h));
+  FLC_PICTURE pic() { return FLC_PICTURE{bytes.data() + 32, w, h, cmap, 0, 0, scratch.data()}; }
   bool guards_intact() const {
     for (int i = 0; i < 32; i++)
       if (bytes[size_t(i)] != 0xA5 || bytes[bytes.size() - 1 - size_t(i)] != 0xA5 || cmap[768 + i] != 0xA5) return false;
@@ -113,6 +114,30 @@ TEST(FlcChunks, ChunkSizesBelowTheirHeaderOrPastTheFrameStop) {
   EXPECT_EQ(decode_flc_frame(huge.data(), huge.size(), &pic), 1);
 }
 
+TEST(FlcChunks, TheLongestPacketsStopAtThePicturesEnd) {
+  // Near the end of a 32 x 32 picture, with plenty of chunk after them:
+  // a skip of 255 and a run of 128 words (the longest a word packet
+  // moves), and a skip of 255 and a run of 128 bytes (the longest a byte
+  // packet moves), each a pixel or two too far.
+  struct Case {
+    uint16_t type;
+    FlcBytes head;
+  } cases[] = {
+      {7, {1, 0, 0xF0, 0xFF, 2, 0, 2, 0, 255, 0x80, 7, 7}},
+      {12, {20, 0, 1, 0, 2, 2, 0xFF, 7, 255, 0x80, 7}},
+  };
+  for (const Case& c : cases) {
+    Guarded g(32, 32);
+    FLC_PICTURE pic = g.pic();
+    FlcBytes payload = c.head;
+    payload.resize(payload.size() + 400, 0);
+    const std::vector<uint8_t> rec = one_chunk(c.type, payload);
+    EXPECT_EQ(decode_flc_frame(rec.data(), rec.size(), &pic), 0) << c.type;
+    EXPECT_TRUE(g.guards_intact()) << c.type;
+    EXPECT_EQ(g.at(2, c.type == 7 ? 16 : 20), c.type == 7 ? 0 : 7) << c.type;
+  }
+}
+
 TEST(FlcChunks, WordDeltasSetTheOddLastPixelAndSkipLines) {
   Guarded g(17, 9);
   FLC_PICTURE pic = g.pic();
@@ -161,6 +186,43 @@ TEST(FlcChunks, ColoursOf256LevelsAreTakenToTheDacsSix) {
   EXPECT_EQ(pic.cmap_first, 10);
   EXPECT_EQ(pic.cmap_end, 20);
   for (int i = 0; i < 768; i++) EXPECT_EQ(g.cmap[i], i >= 30 && i < 60 ? cmap8[i] >> 2 : 0) << i;
+}
+
+// Byte deltas that change most of the picture go a way of their own when
+// the decoder has a scratch picture: it must give what the checked way
+// gives, packet for packet, whole or cut short anywhere.
+TEST(FlcChunks, DenseByteDeltasDecodeAsTheCheckedWay) {
+  for (const int w : {320, 97, 700}) {
+    const int h = 23;
+    std::vector<uint8_t> before(size_t(w) * h), after(size_t(w) * h);
+    uint32_t r = 7;
+    auto next = [&] { return r = r * 1103515245u + 12345u, r >> 16; };
+    for (size_t i = 0; i < before.size(); i++) before[i] = uint8_t(next());
+    // Short runs and literals, a few stretches left alone, one line that
+    // is all one run of a long packet.
+    for (size_t i = 0; i < after.size();) {
+      const size_t n = 1 + next() % 70;
+      const unsigned kind = next() % 8;
+      const uint8_t v = uint8_t(next());
+      for (size_t k = 0; k < n && i < after.size(); k++, i++)
+        after[i] = kind == 0 ? before[i] : kind < 4 ? v : uint8_t(next());
+    }
+    std::fill(after.begin() + 5 * w, after.begin() + 6 * w, 9);
+    const std::vector<uint8_t> rec = one_chunk(12, flc_delta_fli(before.data(), after.data(), w, h));
+    for (size_t cut = rec.size(); cut > 16; cut -= cut > 600 ? 97 : 1) {
+      std::vector<uint8_t> part(rec.begin(), rec.begin() + long(cut));
+      std::vector<uint8_t> a = before, b = before, scratch(a.size()), ca(768), cb(768);
+      FLC_PICTURE dense{a.data(), w, h, ca.data(), 0, 0, scratch.data()};
+      FLC_PICTURE checked{b.data(), w, h, cb.data(), 0, 0, nullptr};
+      const int da = decode_flc_frame(part.data(), part.size(), &dense);
+      const int db = decode_flc_frame(part.data(), part.size(), &checked);
+      ASSERT_EQ(da, db) << w << " cut at " << cut;
+      ASSERT_TRUE(a == b) << w << " cut at " << cut;
+      if (cut == rec.size()) {
+        ASSERT_TRUE(a == after) << w;
+      }
+    }
+  }
 }
 
 TEST(FlcLimits, AFrameIsBoundedByWhatItsPictureCanNeed) {

@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -301,15 +302,110 @@ TEST_F(GifLoad, MissingFileSaysNothingAndChangesNothing) {
   EXPECT_TRUE(cmap() == old_cmap_);
 }
 
-TEST_F(GifLoad, PictureOfOtherSizeIsRefusedWithScreenAndColoursKept) {
-  Picture pic = make_picture(256, 640, 480);
-  std::string p = path("BIG.GIF");
+// Pictures of other sizes are placed on the screen by the rule: centred
+// when they fit, else reduced by nearest pixels to fit, keeping their
+// proportions; the rest of the screen is colour 0. Worked out here as
+// stated, from the pixels giflib was given.
+Bytes placed(const Picture& p) {
+  int sw, sh;
+  if (p.w <= 320 && p.h <= 200) {
+    sw = p.w, sh = p.h;
+  } else if (320L * p.h <= 200L * p.w) {
+    sw = 320, sh = std::max(1, int(320L * p.h / p.w));
+  } else {
+    sw = std::max(1, int(200L * p.w / p.h)), sh = 200;
+  }
+  const int left = (320 - sw) / 2, top = (200 - sh) / 2;
+  Bytes s(64000, 0);
+  for (int y = 0; y < sh; y++)
+    for (int x = 0; x < sw; x++)
+      s[size_t(top + y) * 320 + size_t(left + x)] = p.pixels[size_t(long(y) * p.h / sh) * p.w + size_t(long(x) * p.w / sw)];
+  return s;
+}
+
+struct SizeCase {
+  const char* name;
+  int w, h, colours;
+  bool interlaced;
+  int extras;
+};
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+class GifSizes : public GifLoad, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(GifSizes, ArePlacedByTheRuleWithTheirColours) {
+  const SizeCase& c = GetParam();
+  Picture pic = make_picture(c.colours, c.w, c.h);
+  // A picture drawn a pixel off, or its last row or column lost, shows.
+  for (int y = 0; y < c.h; y++) pic.pixels[size_t(y) * c.w + size_t(c.w - 1)] = uint8_t(c.colours - 1);
+  for (int x = 0; x < c.w; x++) pic.pixels[size_t(c.h - 1) * c.w + size_t(x)] = uint8_t(c.colours - 1);
+  std::string p = path("SIZED.GIF");
+  ASSERT_TRUE(write_with_giflib(p, pic, c.interlaced, c.extras));
+  ASSERT_EQ(gif_load(p.c_str(), &display_form), 1);
+  EXPECT_EQ(alerts, "");
+  const Bytes want = placed(pic);
+  const Bytes got = screen();
+  size_t i = 0;
+  while (i < got.size() && got[i] == want[i]) i++;
+  EXPECT_EQ(i, got.size()) << "first wrong pixel at " << i % 320 << "," << i / 320;
+  Bytes cm = old_cmap_;
+  for (int k = 0; k < c.colours * 3; k++) cm[size_t(k)] = pic.palette[size_t(k)] >> 2;
+  blend_small_palette(cm.data(), c.colours);
+  EXPECT_TRUE(cmap() == cm) << "colour map differs";
+  EXPECT_EQ(0, std::memcmp(mach_dac(), form_.cmap, 768)) << "the DAC shows other colours";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Giflib, GifSizes,
+    ::testing::Values(SizeCase{"half_screen_centred", 160, 100, 256, false, NO_EXTRAS},
+                      SizeCase{"twice_the_screen_halved", 640, 400, 256, false, NO_EXTRAS},
+                      SizeCase{"taller_interlaced", 640, 480, 16, true, NO_EXTRAS},
+                      SizeCase{"wider_local_table", 700, 300, 16, false, WITH_EXTENSIONS | LOCAL_TABLE},
+                      SizeCase{"odd_sides_small_palette", 17, 9, 4, true, NO_EXTRAS},
+                      SizeCase{"one_row_more", 320, 201, 256, false, NO_EXTRAS},
+                      SizeCase{"one_column_more", 321, 200, 256, true, NO_EXTRAS},
+                      SizeCase{"a_line", 1000, 1, 2, false, NO_EXTRAS},
+                      SizeCase{"the_largest_side", 4096, 3, 256, false, NO_EXTRAS}));
+
+TEST_F(GifLoad, SidesBeyond4096AreRefusedWithScreenAndColoursKept) {
+  for (int w : {4097, 5000}) {
+    alerts.clear();
+    Picture pic = make_picture(4, w, 2);
+    std::string p = path("HUGE.GIF");
+    ASSERT_TRUE(write_with_giflib(p, pic, false, NO_EXTRAS));
+    EXPECT_EQ(gif_load(p.c_str(), &display_form), 0);
+    EXPECT_EQ(alerts, failure(p, false));
+    EXPECT_TRUE(screen() == Bytes(64000, 77));
+    EXPECT_TRUE(cmap() == old_cmap_);
+    EXPECT_EQ(0, std::memcmp(mach_dac(), old_cmap_.data(), 768));
+  }
+}
+
+TEST_F(GifLoad, APictureOfAnotherSizeCutShortShowsWhatWasDecoded) {
+  Picture pic = make_picture(256, 640, 400);
+  std::string p = path("CUT.GIF");
   ASSERT_TRUE(write_with_giflib(p, pic, false, NO_EXTRAS));
+  Bytes b = read_bytes(p);
+  b.resize(b.size() / 2);
+  write_bytes(p, b);
   EXPECT_EQ(gif_load(p.c_str(), &display_form), 0);
-  EXPECT_EQ(alerts, failure(p, false));
+  EXPECT_EQ(alerts, failure(p, true));
+  // The top rows came through, placed (every second row and column of
+  // the picture); the bottom ones are colour 0.
+  const Bytes got = screen(), want = placed(pic);
+  EXPECT_EQ(0, std::memcmp(got.data(), want.data(), 320 * 10));
+  EXPECT_EQ(got[199 * 320 + 100], 0);
+}
+
+TEST_F(GifLoad, NoMemoryForAPictureOfAnotherSizeSaysSoOnce) {
+  Picture pic = make_picture(4, 640, 400);
+  std::string p = path("MEMBIG.GIF");
+  ASSERT_TRUE(write_with_giflib(p, pic, false, NO_EXTRAS));
+  lib_fail_alloc_after = 1;  // the reader's buffer, then nothing
+  EXPECT_EQ(gif_load(p.c_str(), &display_form), 0);
+  lib_fail_alloc_after = -1;
+  EXPECT_EQ(alerts, "memory;" + failure(p, false));
   EXPECT_TRUE(screen() == Bytes(64000, 77));
   EXPECT_TRUE(cmap() == old_cmap_);
-  EXPECT_EQ(0, std::memcmp(mach_dac(), old_cmap_.data(), 768));
 }
 
 // Files cut short at each stage of the format.

@@ -141,6 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"any-file suffix appends nothing", "C:\\FLICS", "SHOW.TXT  ", ".*", "C:\\FLICS\\SHOW.TXT  ",
                  "SHOW.TXT  "},
         PathCase{"a name shorter than the suffix gets it", "C:\\FLICS", "LI", ".FLI", "C:\\FLICS\\LI.FLI", "LI.FLI"},
+        PathCase{"an FLC animation keeps its suffix", "C:\\FLICS", "walk.flc", ".FLI", "C:\\FLICS\\walk.flc", "walk.flc"},
+        PathCase{"an FLC name is a picture's name too", "C:\\", "WALK.FLC", ".GIF", "C:\\WALK.FLC.GIF", "WALK.FLC.GIF"},
         PathCase{"at the root no second backslash", "C:\\", "WALK", ".GIF", "C:\\WALK.GIF", "WALK.GIF"},
         PathCase{"after a drive alone no backslash", "C:", "WALK", ".GIF", "C:WALK.GIF", "WALK.GIF"},
         PathCase{"no directory", "", "WALK", ".GIF", "WALK.GIF", "WALK.GIF"},

@@ -450,7 +450,7 @@ TEST_P(ScriptNames, AreRunAsScripts) {
 // The last name is longer than the interpreter's 86-character name buffer.
 INSTANTIATE_TEST_SUITE_P(
     Names, ScriptNames,
-    ::testing::Values("SHOW.TXT", "playlist", "movie.flc",
+    ::testing::Values("SHOW.TXT", "playlist", "movie.flx",
                       "a_folder_with_a_rather_long_name_for_the_slide_shows/and_another_one_inside_it/"
                       "SHOW.TXT"),
     [](const ::testing::TestParamInfo<const char*>& i) {
