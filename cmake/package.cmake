@@ -23,12 +23,13 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The summary above is the description's first line; CPack puts this text
 # after it, each line indented as the control file wants it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "celbuild converts vector slides (.SLD and .SLB libraries) and rendering
-replay files (.RND) into FLI animations of 320 x 200 pixels and 256 colours.
-reelvu plays FLI animations at a speed that can be changed while watching,
-shows 320 x 200 GIF pictures and runs slide-show scripts, with menus, a
-control panel and a file requester. A thumbnailer gives FLI and FLC files their first
-frame as a picture in file managers.")
+    "celbuild converts vector slides (.SLD and .SLB libraries), rendering
+replay files (.RND) and pictures (PNG, GIF, animated GIF) into FLI
+animations of 320 x 200 pixels and 256 colours. reelvu plays FLI and FLC
+animations at a speed that can be changed while watching, shows GIF
+pictures and runs slide-show scripts, with menus, a control panel and a
+file requester. A thumbnailer gives FLI and FLC files their first frame as
+a picture in file managers.")
 # After the install into the package's staging folder: the manual pages
 # gzipped there.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/gzip_man.cmake)
