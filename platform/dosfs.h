@@ -51,6 +51,9 @@ bool dosfs_replace(int handle);
 // Test hook: off, new files are always hidden ones with a name, as on a
 // file system that cannot make unnamed files.
 void dosfs_allow_unnamed(bool on);
+// Test hook: the folders whose entries are kept for matching names
+// ignoring case (see dosfs_resolve), while nothing in them changes.
+int dosfs_kept_folders();
 
 // Ending on a signal. From dosfs_end_on_signals on, SIGINT, SIGTERM, SIGHUP
 // and SIGPIPE remove the new files of replacements under way and the files
