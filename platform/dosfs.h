@@ -4,7 +4,9 @@
 // "/home/me/a.fli" name one file. Names are matched without regard to case,
 // component by component: the exact name first, else the first entry in
 // byte order that matches ignoring case. A created file gets its last
-// component as given; the directories before it are found as above.
+// component as given; the directories before it are found as above. The
+// entries of a folder searched that way are kept while the kernel reports
+// no change to it: a change made by anyone is seen by the next lookup.
 #pragma once
 
 #include <cstdint>
