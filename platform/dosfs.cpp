@@ -5,7 +5,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -258,6 +261,159 @@ std::string join(const std::string& base, const std::string& name) {
   return base + "/" + name;
 }
 
+// ---- Folders read for names matched ignoring case ----
+//
+// A name that is not on disk as written is looked for among its folder's
+// entries; a list of frames asks that of one folder for every frame, which
+// read the whole folder each time. The entries read are kept, sorted by
+// their capitals, while the kernel says the folder is unchanged: a watch
+// (inotify) is put on the folder before it is read, and every lookup first
+// takes the events queued since, so an entry added, removed or renamed by
+// anyone (this process included) drops the listing before the next lookup
+// can answer from it. The folder is also looked at by its path each time
+// (one stat): a path that now leads to another folder, or a folder whose
+// change times differ, is read afresh. Only folders of local file systems
+// are kept (changes made on another host reach no watch), and none at all
+// where watches cannot be had.
+
+struct LISTING {
+  dev_t dev;
+  ino_t ino;
+  timespec mtime, ctime;
+  int watch;
+  std::vector<std::pair<std::string, std::string>> entries;  // (capitals, as on disk), sorted
+};
+
+struct LISTINGS {
+  int fd = -1;  // the inotify instance, or -1
+  pid_t owner = 0;  // the process that made it (a forked child makes its own)
+  bool unavailable = false;
+  std::vector<LISTING> kept;  // the latest last
+};
+LISTINGS listings;
+constexpr size_t kListingsKept = 8;
+
+std::string capitals(const char* s, size_t n) {
+  std::string out(s, n);
+  for (char& c : out) c = char(fold((unsigned char)c));
+  return out;
+}
+
+bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+void drop_listing(size_t i) {
+  ::inotify_rm_watch(listings.fd, listings.kept[i].watch);
+  listings.kept.erase(listings.kept.begin() + long(i));
+}
+
+// The inotify instance of this process, or -1.
+int listing_watcher() {
+  if (listings.fd >= 0 && listings.owner != ::getpid()) {
+    // Inherited over a fork: its queue is shared with the parent, whose
+    // events must not be taken here. The parent's fd stays open for it.
+    listings = LISTINGS{};
+  }
+  if (listings.fd < 0 && !listings.unavailable) {
+    listings.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    listings.unavailable = listings.fd < 0;
+    listings.owner = ::getpid();
+  }
+  return listings.fd;
+}
+
+// Takes every event queued: each drops the listing of its folder; a lost
+// event (the queue overflowed) drops them all.
+void take_folder_events() {
+  alignas(struct inotify_event) char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(listings.fd, buf, sizeof buf);
+    if (n <= 0) return;  // nothing more queued (EAGAIN)
+    for (ssize_t at = 0; at + ssize_t(sizeof(struct inotify_event)) <= n;) {
+      struct inotify_event ev;
+      std::memcpy(&ev, buf + at, sizeof ev);
+      at += ssize_t(sizeof ev) + ssize_t(ev.len);
+      if (ev.mask & IN_Q_OVERFLOW) {
+        while (!listings.kept.empty()) drop_listing(listings.kept.size() - 1);
+        continue;
+      }
+      for (size_t i = 0; i < listings.kept.size(); i++)
+        if (listings.kept[i].watch == ev.wd) {
+          drop_listing(i);
+          break;
+        }
+    }
+  }
+}
+
+bool local_file_system(int fd) {
+  struct statfs fs;
+  if (::fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53:      // ext2, ext3, ext4
+    case 0x01021994:  // tmpfs
+    case 0x58465342:  // XFS
+    case 0x9123683E:  // Btrfs
+    case 0xF2F52010:  // F2FS
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Reads the folder at path (which stat gave as st) under a new watch; null
+// when it cannot be kept.
+LISTING* read_listing(const std::string& path, const struct stat& st) {
+  for (size_t i = 0; i < listings.kept.size(); i++)
+    if (listings.kept[i].dev == st.st_dev && listings.kept[i].ino == st.st_ino) drop_listing(i--);
+  const int dfd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return nullptr;
+  struct stat at;
+  if (::fstat(dfd, &at) != 0 || at.st_dev != st.st_dev || at.st_ino != st.st_ino || !local_file_system(dfd)) {
+    ::close(dfd);
+    return nullptr;
+  }
+  // The watch goes on the very folder opened (not on whatever the path
+  // leads to by then), before its entries are read: a change while they
+  // are read is reported too.
+  char self[40];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", dfd);
+  const int watch = ::inotify_add_watch(listings.fd, self,
+                                        IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                            IN_MOVE_SELF | IN_ONLYDIR);
+  DIR* d = watch >= 0 ? ::fdopendir(dfd) : nullptr;
+  if (!d) {
+    if (watch >= 0) ::inotify_rm_watch(listings.fd, watch);
+    ::close(dfd);
+    return nullptr;
+  }
+  for (size_t i = 0; i < listings.kept.size(); i++)
+    if (listings.kept[i].watch == watch) drop_listing(i--);
+  if (listings.kept.size() >= kListingsKept) drop_listing(0);
+  LISTING l{at.st_dev, at.st_ino, st.st_mtim, st.st_ctim, watch, {}};
+  while (struct dirent* e = ::readdir(d)) {
+    const size_t n = std::strlen(e->d_name);
+    l.entries.emplace_back(capitals(e->d_name, n), std::string(e->d_name, n));
+  }
+  ::closedir(d);
+  std::sort(l.entries.begin(), l.entries.end());
+  listings.kept.push_back(std::move(l));
+  return &listings.kept.back();
+}
+
+// The kept listing of the folder at path, read now when there is none that
+// is still good; null when the folder cannot be kept (it is then read as
+// it stands).
+LISTING* folder_listing(const std::string& path) {
+  if (listing_watcher() < 0) return nullptr;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  take_folder_events();
+  for (LISTING& l : listings.kept)
+    if (l.dev == st.st_dev && l.ino == st.st_ino && same_time(l.mtime, st.st_mtim) && same_time(l.ctime, st.st_ctim))
+      return &l;
+  return read_listing(path, st);
+}
+
 // The entry of dir that stands for name: the exact name first, else the
 // first in byte order that matches ignoring case.
 bool find_component(const std::string& dir, const std::string& name, std::string* found) {
@@ -267,6 +423,16 @@ bool find_component(const std::string& dir, const std::string& name, std::string
   }
   if (path_exists(join(dir, name))) {
     *found = name;
+    return true;
+  }
+  if (const LISTING* l = folder_listing(dir.empty() ? "." : dir)) {
+    // Sorted by capitals, then by the bytes on disk: the first of the
+    // matches is the least in byte order.
+    const std::string key = capitals(name.data(), name.size());
+    auto it = std::lower_bound(l->entries.begin(), l->entries.end(), key,
+                               [](const auto& e, const std::string& k) { return e.first < k; });
+    if (it == l->entries.end() || it->first != key) return false;
+    *found = it->second;
     return true;
   }
   // One pass over the entries, keeping the least match: a lookup in a
@@ -1053,6 +1219,11 @@ bool dosfs_replace(int handle) {
 }
 
 void dosfs_allow_unnamed(bool on) { unnamed_allowed = on; }
+
+int dosfs_kept_folders() {
+  if (listings.fd >= 0 && listings.owner == ::getpid()) take_folder_events();
+  return int(listings.kept.size());
+}
 
 // ---- Ending on a signal ----
 

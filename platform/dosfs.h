@@ -4,7 +4,9 @@
 // "/home/me/a.fli" name one file. Names are matched without regard to case,
 // component by component: the exact name first, else the first entry in
 // byte order that matches ignoring case. A created file gets its last
-// component as given; the directories before it are found as above.
+// component as given; the directories before it are found as above. The
+// entries of a folder searched that way are kept while the kernel reports
+// no change to it: a change made by anyone is seen by the next lookup.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +53,9 @@ bool dosfs_replace(int handle);
 // Test hook: off, new files are always hidden ones with a name, as on a
 // file system that cannot make unnamed files.
 void dosfs_allow_unnamed(bool on);
+// Test hook: the folders whose entries are kept for matching names
+// ignoring case (see dosfs_resolve), while nothing in them changes.
+int dosfs_kept_folders();
 
 // Ending on a signal. From dosfs_end_on_signals on, SIGINT, SIGTERM, SIGHUP
 // and SIGPIPE remove the new files of replacements under way and the files

@@ -69,6 +69,76 @@ TEST_F(Files, ExactNameWinsThenFirstInByteOrder) {
   EXPECT_EQ(p, "ABC");  // "ABC" < "Abc" < "abc" in byte order
 }
 
+// The entries of a folder read to match a name ignoring case are kept, but
+// a change made behind the file layer's back is seen by the very next
+// lookup.
+TEST_F(Files, KeptFolderEntriesFollowChangesAtOnce) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> files;       // in the folder before
+    const char* first;                    // looked up before the change
+    const char* first_found;              // "" when not found
+    void (*change)(const fs::path& dir);  // behind dosfs's back
+    const char* then;                     // looked up after it
+    const char* then_found;
+  } cases[] = {
+      {"added", {"f0001.png"}, "F0002.PNG", "", [](const fs::path& d) { write(d / "f0002.png", "x"); },
+       "F0002.PNG", "f0002.png"},
+      {"removed", {"f0001.png", "f0002.png"}, "F0002.PNG", "f0002.png",
+       [](const fs::path& d) { fs::remove(d / "f0002.png"); }, "F0002.PNG", ""},
+      {"renamed", {"f0001.png"}, "F0001.PNG", "f0001.png",
+       [](const fs::path& d) { fs::rename(d / "f0001.png", d / "g0001.png"); }, "F0001.PNG", ""},
+      {"renamed to", {"f0001.png"}, "G0001.PNG", "",
+       [](const fs::path& d) { fs::rename(d / "f0001.png", d / "g0001.png"); }, "G0001.PNG", "g0001.png"},
+      {"case changed", {"f0001.png"}, "F0001.PNG", "f0001.png",
+       [](const fs::path& d) { fs::rename(d / "f0001.png", d / "F0001.Png"); }, "F0001.PNG", "F0001.Png"},
+      {"an earlier match added", {"f0001.png"}, "F0001.PNG", "f0001.png",
+       [](const fs::path& d) { write(d / "F0001.png", "x"); }, "F0001.PNG", "F0001.png"},
+      {"folder replaced", {"f0001.png"}, "F0001.PNG", "f0001.png",
+       [](const fs::path& d) {
+         fs::rename(d, d.string() + ".old");
+         fs::create_directory(d);
+         write(d / "F0001.pNG", "x");
+       },
+       "F0001.PNG", "F0001.pNG"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string folder = "frames" + std::to_string(n++);
+    fs::create_directory(dir_ / folder);
+    for (const char* f : c.files) write(dir_ / folder / f, "x");
+    // Looked up twice: the second answer comes from the kept entries.
+    for (int i = 0; i < 2; i++) {
+      std::string p;
+      const bool found = dosfs_resolve((folder + "\\" + c.first).c_str(), &p);
+      EXPECT_EQ(found ? fs::path(p).filename().string() : "", c.first_found) << c.what;
+    }
+    EXPECT_GE(dosfs_kept_folders(), 1) << c.what;
+    c.change(dir_ / folder);
+    std::string p;
+    const bool found = dosfs_resolve((folder + "\\" + c.then).c_str(), &p);
+    EXPECT_EQ(found ? fs::path(p).filename().string() : "", c.then_found) << c.what;
+    // Opening goes the same way.
+    FILE* f = dosfs_fopen((folder + "\\" + c.then).c_str(), "rb");
+    EXPECT_EQ(f != nullptr, *c.then_found != 0) << c.what;
+    if (f) std::fclose(f);
+  }
+}
+
+// A folder changed by this process through the file layer is seen too.
+TEST_F(Files, KeptFolderEntriesFollowTheFileLayersOwnChanges) {
+  write(dir_ / "a.png", "x");
+  std::string p;
+  EXPECT_FALSE(dosfs_resolve("B.PNG", &p));
+  FILE* f = dosfs_fopen("b.png", "wb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  ASSERT_TRUE(dosfs_resolve("B.PNG", &p));
+  EXPECT_EQ(p, "b.png");
+  EXPECT_TRUE(dosfs_remove("B.PNG"));
+  EXPECT_FALSE(dosfs_resolve("B.PNG", &p));
+}
+
 TEST_F(Files, CreateKeepsLastComponentAsGiven) {
   int h = jcreate("sub\\deeper\\New.Fli");
   ASSERT_NE(h, 0);
