@@ -11,6 +11,7 @@
 
 #include <cstring>
 
+#include "lib/chunk_reader.h"
 #include "lib/jfile.h"
 #include "lib/misc.h"
 #include "lib/peekpoke.h"
@@ -24,50 +25,15 @@ enum { FRAME_HEAD = 16, CHUNK_HEAD = 6, FRAME_TYPE = 0xF1FA };
 // packet (a run of count -128), each after a skip of up to 255.
 enum { BYTE_PACKET_MAX = 128, WORD_PACKET_MAX = 256, SKIP_MAX = 255 };
 
-struct Reader {
-  const uint8_t* p;
-  const uint8_t* end;
-
-  size_t left() const { return size_t(end - p); }
-  const uint8_t* take(size_t n) {
-    if (left() < n) return nullptr;
-    const uint8_t* at = p;
-    p += n;
-    return at;
-  }
-  bool byte(unsigned* v) {
-    if (p >= end) return false;
-    *v = *p++;
-    return true;
-  }
-  bool word(unsigned* v) {
-    if (left() < 2) return false;
-    *v = get16(p);
-    p += 2;
-    return true;
-  }
-};
-
 struct Writer {
   uint8_t* base;
   size_t size;
   bool fits(size_t pos, size_t n) const { return pos <= size && n <= size - pos; }
 };
 
-// Colour packets: a word count; each packet a skip byte, a count byte (0
-// for 256) and that many red, green, blue triples. `shift` takes the
-// components down to the DAC's 6 bits.
-int decode_colours(Reader in, FLC_PICTURE* pic, int shift) {
-  unsigned packets;
-  if (!in.word(&packets)) return 0;
-  unsigned index = 0;
-  for (unsigned i = 0; i < packets; i++) {
-    unsigned skip, count;
-    if (!in.byte(&skip) || !in.byte(&count)) return 0;
-    if (count == 0) count = 256;
-    index += skip;
-    const uint8_t* rgb = in.take(size_t(count) * 3);
-    if (!rgb || index + count > 256) return 0;
+// Colour packets; `shift` takes the components down to the DAC's 6 bits.
+int decode_colours(ChunkReader in, FLC_PICTURE* pic, int shift) {
+  return read_colour_packets(in, [&](unsigned index, unsigned count, const uint8_t* rgb) {
     uint8_t* out = pic->cmap + index * 3;
     if (shift == 0)
       run_copy(out, rgb, size_t(count) * 3);
@@ -80,14 +46,12 @@ int decode_colours(Reader in, FLC_PICTURE* pic, int shift) {
       if (int(index) < pic->cmap_first) pic->cmap_first = int(index);
       if (int(index + count) > pic->cmap_end) pic->cmap_end = int(index + count);
     }
-    index += count;
-  }
-  return 1;
+  });
 }
 
 // One packet of bytes: n copies of the byte at the reader (`run`), or the
 // n bytes there.
-inline bool byte_packet(Reader& in, Writer& out, size_t* pos, size_t n, bool run) {
+inline bool byte_packet(ChunkReader& in, Writer& out, size_t* pos, size_t n, bool run) {
   const size_t used = run ? 1 : n;
   if (in.left() < used || !out.fits(*pos, n)) return false;
   if (in.left() >= n)
@@ -130,7 +94,7 @@ inline Vec16 run_of_negative(int count) { return (Vec16{} + char(count)) < 0; }
 //
 // The checked way: `left` packets of the line begun at pos, then `lines`
 // lines from `row`.
-int delta_fli_rest(Reader in, Writer out, size_t width, size_t row, unsigned lines, size_t pos, unsigned left) {
+int delta_fli_rest(ChunkReader in, Writer out, size_t width, size_t row, unsigned lines, size_t pos, unsigned left) {
   const size_t reach = SKIP_MAX + BYTE_PACKET_MAX;
   const size_t fast_end = out.size >= reach ? out.size - reach : 0;
   for (;;) {
@@ -177,7 +141,7 @@ int delta_fli_rest(Reader in, Writer out, size_t width, size_t row, unsigned lin
 // checked way.
 enum { DENSE_PAST = 1024, DENSE_REACH = SKIP_MAX + BYTE_PACKET_MAX + 64 };
 
-int delta_fli_dense(Reader in, Writer out, size_t width, size_t row, unsigned lines, uint8_t* copy) {
+int delta_fli_dense(ChunkReader in, Writer out, size_t width, size_t row, unsigned lines, uint8_t* copy) {
   const size_t lines_end = row + size_t(lines) * width + DENSE_PAST;
   const size_t copy_end = lines_end < out.size ? lines_end : out.size;
   if (row >= copy_end || copy_end < DENSE_REACH) return delta_fli_rest(in, out, width, row, lines, 0, 0);
@@ -233,7 +197,7 @@ checked:
 // pixels of their lines go the dense way when the caller lends a copy.
 enum { DENSE_RATIO = 3 };
 
-int decode_delta_fli(Reader in, Writer out, size_t width, uint8_t* copy) {
+int decode_delta_fli(ChunkReader in, Writer out, size_t width, uint8_t* copy) {
   unsigned first, lines;
   if (!in.word(&first) || !in.word(&lines)) return 0;
   const size_t row = size_t(first) * width;
@@ -247,7 +211,7 @@ int decode_delta_fli(Reader in, Writer out, size_t width, uint8_t* copy) {
 // count; 8000h class: the low byte is the line's last pixel); each packet
 // a skip byte and a count byte (positive: that many words; negative: one
 // word repeated).
-int decode_delta_flc(Reader in, Writer out, size_t width, size_t height) {
+int decode_delta_flc(ChunkReader in, Writer out, size_t width, size_t height) {
   unsigned lines;
   if (!in.word(&lines)) return 0;
   size_t y = 0;
@@ -312,7 +276,7 @@ int decode_delta_flc(Reader in, Writer out, size_t width, size_t height) {
 // Byte runs: each row's packet-count byte, then packets until the row
 // holds `width` pixels (the count byte is not used: it wraps on rows of
 // more than 255 packets). A positive count is the run.
-int decode_byte_run(Reader in, Writer out, size_t width, size_t height) {
+int decode_byte_run(ChunkReader in, Writer out, size_t width, size_t height) {
   size_t row = 0;
   // While a whole packet's bytes (and the 64 the stores read) are left in
   // the chunk, and the room of a whole packet and the stores past it in
@@ -398,7 +362,7 @@ int decode_flc_frame(const uint8_t* frame, size_t size, FLC_PICTURE* pic) {
     // A chunk is never taken to reach past the end of its frame.
     const uint8_t* payload = chunk + CHUNK_HEAD;
     const uint8_t* cend = size_t(end - chunk) < csize ? end : chunk + csize;
-    const Reader in{payload, cend};
+    const ChunkReader in{payload, cend};
     int ok = 1;
     switch (type) {
       case FCK_COLOR_256:

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lib/chunk_reader.h"
 #include "lib/jfile.h"
 #include "lib/peekpoke.h"
 #include "lib/runs.h"
@@ -19,35 +20,6 @@
 namespace {
 
 enum { PICTURE_BYTES = 64000, ROW_BYTES = 320, CMAP_BYTES = 768 };
-
-struct ChunkReader {
-  const uint8_t* p;
-  const uint8_t* end;
-
-  // The next n bytes, or null when fewer are left.
-  const uint8_t* take(size_t n) {
-    if (size_t(end - p) < n) return nullptr;
-    const uint8_t* at = p;
-    p += n;
-    return at;
-  }
-  bool byte(unsigned* v) {
-    if (p >= end) return false;
-    *v = *p++;
-    return true;
-  }
-  bool sbyte(int* v) {
-    if (p >= end) return false;
-    *v = int8_t(*p++);
-    return true;
-  }
-  bool word(unsigned* v) {
-    if (end - p < 2) return false;
-    *v = get16(p);
-    p += 2;
-    return true;
-  }
-};
 
 struct PixelWriter {
   uint8_t* base;
@@ -451,22 +423,11 @@ bool wide_stores = true;
 #endif
 
 int decode_cmap(ChunkReader in, uint8_t* cmap, int show) {
-  unsigned packets;
-  if (!in.word(&packets)) return 0;
-  unsigned index = 0;
-  for (unsigned i = 0; i < packets; i++) {
-    unsigned skip, count;
-    if (!in.byte(&skip) || !in.byte(&count)) return 0;
-    if (count == 0) count = 256;
-    index += skip;
-    const uint8_t* rgb = in.take(size_t(count) * 3);
-    if (!rgb || index + count > 256) return 0;
+  return read_colour_packets(in, [&](unsigned index, unsigned count, const uint8_t* rgb) {
     run_copy(cmap + index * 3, rgb, size_t(count) * 3);
     // The DAC gets exactly the registers this packet changes.
     if (show) jset_colors(int(index), int(count), rgb);
-    index += count;
-  }
-  return 1;
+  });
 }
 
 // The usual way for chunks of longer lines (LINE_BYTES_BY_STEPS bytes or
