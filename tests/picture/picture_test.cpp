@@ -134,7 +134,7 @@ std::string difference(const Bytes& want, const Bytes& got) {
 
 // ---------------------------------------------------------------- PNG
 
-struct PNG_SPEC {
+struct PNG_MADE {
   int w, h, type, depth;
   bool interlaced;
   std::vector<uint16_t> samples;  // per pixel, the colour type's channels
@@ -161,7 +161,7 @@ void to_memory(png_structp png, png_bytep data, size_t n) {
 void no_flush(png_structp) {}
 
 // The file as libpng writes it.
-Bytes png_file(const PNG_SPEC& s) {
+Bytes png_file(const PNG_MADE& s) {
   Bytes out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -223,8 +223,8 @@ unsigned level8(unsigned v, int depth) {
 
 // A picture of the given kind, of fewer than 200 colours (alpha included),
 // with what it shows as 6-bit RGB.
-PNG_SPEC make_png(int w, int h, int type, int depth, bool interlaced, Bytes* shown) {
-  PNG_SPEC s{w, h, type, depth, interlaced, {}, {}, {}};
+PNG_MADE make_png(int w, int h, int type, int depth, bool interlaced, Bytes* shown) {
+  PNG_MADE s{w, h, type, depth, interlaced, {}, {}, {}};
   const int ch = channels(type);
   const unsigned top = (1u << depth) - 1;
   shown->assign(size_t(w) * h * 3, 0);
@@ -310,8 +310,8 @@ class PngFrames : public ::testing::TestWithParam<PngCase> {
 TEST_P(PngFrames, ShowTheirPixelsPlacedOnTheScreen) {
   const PngCase& c = GetParam();
   Bytes shown;
-  const PNG_SPEC spec = make_png(c.w, c.h, c.type, c.depth, c.interlaced, &shown);
-  const Bytes file = png_file(spec);
+  const PNG_MADE made = make_png(c.w, c.h, c.type, c.depth, c.interlaced, &shown);
+  const Bytes file = png_file(made);
   ASSERT_FALSE(file.empty());
   ASSERT_TRUE(write_bytes(dir_ / "pic.png", file));
   // The file libpng wrote reads back, in libpng's simplified reader, as
@@ -594,7 +594,7 @@ Bytes photo_like(int f) {
 }
 
 Bytes rgb_png(const Bytes& rgb, int w, int h) {
-  PNG_SPEC s{w, h, PNG_COLOR_TYPE_RGB, 8, false, std::vector<uint16_t>(rgb.begin(), rgb.end()), {}, {}};
+  PNG_MADE s{w, h, PNG_COLOR_TYPE_RGB, 8, false, std::vector<uint16_t>(rgb.begin(), rgb.end()), {}, {}};
   return png_file(s);
 }
 
