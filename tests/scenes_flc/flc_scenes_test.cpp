@@ -22,6 +22,7 @@
 #include "player/core/player.h"
 #include "player/ui/menu.h"
 #include "tests/scenes_player/scene_child.h"
+#include "tests/scenes_player/scene_script.h"
 #include "tests/support/run.h"
 #include "tests/support/scratch.h"
 #include "tools/writers/flcwriter.h"
@@ -272,25 +273,6 @@ int child_entry(int argc, char** argv) {
   char* args[] = {argv[0], nullptr};
   return reelvu_main(1, args);
 }
-
-struct Script {
-  HL_SCRIPT s;
-  uint64_t ms = 200;
-  Script& key(uint16_t k, uint64_t gap = 300) {
-    hl_key(&s, hl_ms(ms += gap), k);
-    return *this;
-  }
-  Script& move(int x, int y, uint64_t gap = 100) {
-    hl_pointer(&s, hl_ms(ms += gap), x, y);
-    return *this;
-  }
-  Script& click(uint64_t gap = 100) {
-    hl_buttons(&s, hl_ms(ms += gap), 1);
-    hl_buttons(&s, hl_ms(ms += 50), 0);
-    return *this;
-  }
-  Script& quit() { return key(KEY_q).key(KEY_y); }
-};
 
 class FlcInteractive : public ::testing::Test {
  protected:

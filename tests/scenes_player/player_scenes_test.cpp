@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/scenes_player/scene_files.h"
+#include "tests/scenes_player/scene_script.h"
 
 namespace {
 
@@ -42,30 +43,6 @@ enum : uint16_t {
 };
 
 uint8_t at(const HL_CAPTURE& c, int x, int y) { return c.pixels[y * 320 + x]; }
-
-// A script with events spaced in time.
-struct Script {
-  HL_SCRIPT s;
-  uint64_t ms = 200;
-  Script& key(uint16_t k, uint64_t gap = 300) {
-    hl_key(&s, hl_ms(ms += gap), k);
-    return *this;
-  }
-  Script& move(int x, int y, uint64_t gap = 100) {
-    hl_pointer(&s, hl_ms(ms += gap), x, y);
-    return *this;
-  }
-  Script& click(int b = 1, uint64_t gap = 100) {
-    hl_buttons(&s, hl_ms(ms += gap), uint16_t(b));
-    hl_buttons(&s, hl_ms(ms += 50), 0);
-    return *this;
-  }
-  Script& shift(uint16_t flags, uint64_t gap = 50) {
-    hl_shift(&s, hl_ms(ms += gap), flags);
-    return *this;
-  }
-  Script& quit() { return key(KEY_q).key(KEY_y); }
-};
 
 struct PlayerScene : testing::Test {
   SceneFolder folder;
