@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench/common/baselines.h"
+#include "bench/common/paths.h"
 #include "bench/common/samples.h"
 #include "encoder/fli.h"
 #include "lib/fli.h"
@@ -400,15 +401,7 @@ std::vector<Animation> animations;  // kept alive for the benchmarks
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> paths;
-  int kept = 1;
-  for (int i = 1; i < argc; i++) {
-    if (argv[i][0] != '-')
-      paths.push_back(argv[i]);
-    else
-      argv[kept++] = argv[i];
-  }
-  argc = kept;
+  std::vector<std::string> paths = bench_take_paths(&argc, argv);
 
   fs::path made;
   if (paths.empty()) {

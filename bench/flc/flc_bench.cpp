@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/common/baselines.h"
+#include "bench/common/paths.h"
 #include "bench/common/samples.h"
 #include "lib/flcread.h"
 #include "lib/peekpoke.h"
@@ -169,15 +170,7 @@ void make_samples() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int kept = 1;
-  std::vector<std::string> paths;
-  for (int i = 1; i < argc; i++) {
-    if (argv[i][0] != '-')
-      paths.push_back(argv[i]);
-    else
-      argv[kept++] = argv[i];
-  }
-  argc = kept;
+  const std::vector<std::string> paths = bench_take_paths(&argc, argv);
   int status = 0;
   for (const std::string& p : paths) {
     std::ifstream in(p, std::ios::binary);
