@@ -22,11 +22,6 @@ struct Palette {
   }
 };
 
-void set16(FlcBytes& f, size_t at, unsigned v) {
-  f[at] = uint8_t(v);
-  f[at + 1] = uint8_t(v >> 8);
-}
-
 }  // namespace
 
 void write_flc_seeds(const std::filesystem::path& single, const std::filesystem::path& play) {
@@ -62,16 +57,16 @@ void write_flc_seeds(const std::filesystem::path& single, const std::filesystem:
   l.h = 8;
   const FlcBytes base = flc_animation(l, 2, {FLCW_BYTE_RUN, FLCW_DELTA_FLC}, pattern, pal.v);
   FlcBytes b = base;
-  set16(b, 8, 0);
+  flc_set16(b, 8, 0);
   put(play / "width_0", b);
   b = base;
-  set16(b, 10, 4097);
+  flc_set16(b, 10, 4097);
   put(play / "height_4097", b);
   b = base;
   b.resize(b.size() - 20);
   put(play / "cut_in_the_ring", b);
   b = base;
-  set16(b, 6, 9);
+  flc_set16(b, 6, 9);
   put(play / "more_counted_than_there", b);
 
   // Single records, each after its width and height bytes.

@@ -158,14 +158,6 @@ struct RefusalCase {
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 class FlcRefusals : public FlcFiles, public ::testing::WithParamInterface<RefusalCase> {};
 
-void set16(FlcBytes& f, size_t at, unsigned v) {
-  f[at] = uint8_t(v);
-  f[at + 1] = uint8_t(v >> 8);
-}
-void set32(FlcBytes& f, size_t at, uint32_t v) {
-  set16(f, at, v & 0xFFFF);
-  set16(f, at + 2, v >> 16);
-}
 // Frame 1 of counted_file(4, true) (with offsets) stands at 128, frame 2 at 350.
 enum { FRAME1 = 128, FRAME2 = 350 };
 
@@ -190,18 +182,18 @@ INSTANTIATE_TEST_SUITE_P(
     Files, FlcRefusals,
     ::testing::Values(
         RefusalCase{"header_cut_short", [](FlcBytes& f) { f.resize(100); }, -1, "truncated;"},
-        RefusalCase{"fli_magic", [](FlcBytes& f) { set16(f, 4, 0xAF11); }, -1, "not_fli;"},
-        RefusalCase{"width_0", [](FlcBytes& f) { set16(f, 8, 0); }, -1, "mangled;"},
-        RefusalCase{"height_0", [](FlcBytes& f) { set16(f, 10, 0); }, -1, "mangled;"},
-        RefusalCase{"width_4097", [](FlcBytes& f) { set16(f, 8, 4097); }, -1, "mangled;"},
-        RefusalCase{"height_65535", [](FlcBytes& f) { set16(f, 10, 65535); }, -1, "mangled;"},
-        RefusalCase{"frame_past_its_bound", [](FlcBytes& f) { set32(f, FRAME2, 0x7FFFFFF0); }, 1, "mangled;"},
-        RefusalCase{"frame_below_its_header", [](FlcBytes& f) { set32(f, FRAME2, 8); }, 1, "mangled;"},
-        RefusalCase{"record_of_size_0", [](FlcBytes& f) { set32(f, FRAME2, 0), set16(f, FRAME2 + 4, 0x1234); }, 1,
+        RefusalCase{"fli_magic", [](FlcBytes& f) { flc_set16(f, 4, 0xAF11); }, -1, "not_fli;"},
+        RefusalCase{"width_0", [](FlcBytes& f) { flc_set16(f, 8, 0); }, -1, "mangled;"},
+        RefusalCase{"height_0", [](FlcBytes& f) { flc_set16(f, 10, 0); }, -1, "mangled;"},
+        RefusalCase{"width_4097", [](FlcBytes& f) { flc_set16(f, 8, 4097); }, -1, "mangled;"},
+        RefusalCase{"height_65535", [](FlcBytes& f) { flc_set16(f, 10, 65535); }, -1, "mangled;"},
+        RefusalCase{"frame_past_its_bound", [](FlcBytes& f) { flc_set32(f, FRAME2, 0x7FFFFFF0); }, 1, "mangled;"},
+        RefusalCase{"frame_below_its_header", [](FlcBytes& f) { flc_set32(f, FRAME2, 8); }, 1, "mangled;"},
+        RefusalCase{"record_of_size_0", [](FlcBytes& f) { flc_set32(f, FRAME2, 0), flc_set16(f, FRAME2 + 4, 0x1234); }, 1,
                     "mangled;"},
         RefusalCase{"frame_cut_short", [](FlcBytes& f) { f.resize(FRAME2 + 30); }, 1, "truncated;"},
-        RefusalCase{"more_frames_than_records", [](FlcBytes& f) { set16(f, 6, 7); }, 5, "truncated;"},
-        RefusalCase{"frame_1_offset_past_the_end", [](FlcBytes& f) { set32(f, 80, 1000000); }, 0, "truncated;"},
+        RefusalCase{"more_frames_than_records", [](FlcBytes& f) { flc_set16(f, 6, 7); }, 5, "truncated;"},
+        RefusalCase{"frame_1_offset_past_the_end", [](FlcBytes& f) { flc_set32(f, 80, 1000000); }, 0, "truncated;"},
         // Damaged chunk data ends that frame's decoding, as in FLI files,
         // and the animation goes on (to the end of the file, past the ring).
         RefusalCase{"chunk_data_damaged", [](FlcBytes& f) { f[FRAME2 + 16 + 6] = 0xFF; }, 5,
@@ -223,7 +215,7 @@ TEST_F(FlcFiles, KnowsAnFlcFileByItsMagic) {
   const std::string path = write(counted_file(2, true));
   EXPECT_EQ(is_flc_file(path.c_str()), 1);
   FlcBytes fli = counted_file(2, true);
-  set16(fli, 4, 0xAF11);
+  flc_set16(fli, 4, 0xAF11);
   EXPECT_EQ(is_flc_file(write(fli).c_str()), 0);
   EXPECT_EQ(is_flc_file((scratch_.path / "NONE.FLC").string().c_str()), 0);
   EXPECT_EQ(alerts, "");

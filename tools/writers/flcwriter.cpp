@@ -13,14 +13,19 @@ void w32(FlcBytes& o, uint32_t v) {
   w16(o, v & 0xFFFF);
   w16(o, v >> 16);
 }
-void set16(FlcBytes& o, size_t at, unsigned v) {
+
+}  // namespace
+
+void flc_set16(FlcBytes& o, size_t at, unsigned v) {
   o[at] = uint8_t(v);
   o[at + 1] = uint8_t(v >> 8);
 }
-void set32(FlcBytes& o, size_t at, uint32_t v) {
-  set16(o, at, v & 0xFFFF);
-  set16(o, at + 2, v >> 16);
+void flc_set32(FlcBytes& o, size_t at, uint32_t v) {
+  flc_set16(o, at, v & 0xFFFF);
+  flc_set16(o, at + 2, v >> 16);
 }
+
+namespace {
 
 // Length of the run of equal bytes at p (at most max).
 int run_at(const uint8_t* p, int left, int max) {
@@ -214,7 +219,7 @@ FlcBytes flc_delta_flc(const uint8_t* before, const uint8_t* after, int w, int h
     o.insert(o.end(), line.begin(), line.end());
     lines++;
   }
-  set16(o, 0, lines);
+  flc_set16(o, 0, lines);
   return o;
 }
 
@@ -250,7 +255,7 @@ std::vector<FlcBytes> flc_records(const std::vector<FlcFrame>& frames) {
       r.insert(r.end(), c.payload.begin(), c.payload.end());
       r.resize(r.size() + padded - c.payload.size(), 0);
     }
-    set32(r, 0, uint32_t(r.size()));
+    flc_set32(r, 0, uint32_t(r.size()));
     out.push_back(r);
   }
   return out;
@@ -258,16 +263,16 @@ std::vector<FlcBytes> flc_records(const std::vector<FlcFrame>& frames) {
 
 FlcBytes flc_file(const FlcLayout& layout, const std::vector<FlcFrame>& frames) {
   FlcBytes o(128, 0);
-  set16(o, 4, 0xAF12);
+  flc_set16(o, 4, 0xAF12);
   const size_t counted = layout.ring && !frames.empty() ? frames.size() - 1 : frames.size();
-  set16(o, 6, unsigned(counted));
-  set16(o, 8, unsigned(layout.w));
-  set16(o, 10, unsigned(layout.h));
-  set16(o, 12, 8);
-  set16(o, 14, 3);
-  set32(o, 16, layout.speed_ms);
-  set16(o, 38, 1);  // aspect ratio 1:1 (x and y)
-  set16(o, 40, 1);
+  flc_set16(o, 6, unsigned(counted));
+  flc_set16(o, 8, unsigned(layout.w));
+  flc_set16(o, 10, unsigned(layout.h));
+  flc_set16(o, 12, 8);
+  flc_set16(o, 14, 3);
+  flc_set32(o, 16, layout.speed_ms);
+  flc_set16(o, 38, 1);  // aspect ratio 1:1 (x and y)
+  flc_set16(o, 40, 1);
   if (layout.prefix) {
     FlcBytes p;
     w32(p, 16);
@@ -277,7 +282,7 @@ FlcBytes flc_file(const FlcLayout& layout, const std::vector<FlcFrame>& frames) 
   }
   std::vector<FlcBytes> records = flc_records(frames);
   for (size_t k = 0; k < records.size(); k++) {
-    if (k == 0 && layout.offsets) set32(o, 80, uint32_t(o.size()));
+    if (k == 0 && layout.offsets) flc_set32(o, 80, uint32_t(o.size()));
     if (k == 1 && layout.junk_record) {
       FlcBytes j;
       w32(j, 22);
@@ -285,10 +290,10 @@ FlcBytes flc_file(const FlcLayout& layout, const std::vector<FlcFrame>& frames) 
       j.resize(22, 0x55);
       o.insert(o.end(), j.begin(), j.end());
     }
-    if (k == 1 && layout.offsets) set32(o, 84, uint32_t(o.size()));
+    if (k == 1 && layout.offsets) flc_set32(o, 84, uint32_t(o.size()));
     o.insert(o.end(), records[k].begin(), records[k].end());
   }
-  set32(o, 0, uint32_t(o.size()));
+  flc_set32(o, 0, uint32_t(o.size()));
   return o;
 }
 

@@ -57,6 +57,10 @@ FlcBytes flc_file(const FlcLayout& layout, const std::vector<FlcFrame>& frames);
 // one record at a time).
 std::vector<FlcBytes> flc_records(const std::vector<FlcFrame>& frames);
 bool flc_write(const std::string& path, const FlcBytes& bytes);
+// Little-endian fields written over bytes already there (to damage a
+// file in a test, or to fill in a size once it is known).
+void flc_set16(FlcBytes& o, size_t at, unsigned v);
+void flc_set32(FlcBytes& o, size_t at, uint32_t v);
 
 // An animation of `count` pictures plus the ring frame, each frame's chunk
 // kind taken in turn from `kinds` (7, 12, 15 or 16; the first frame always
