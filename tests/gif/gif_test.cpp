@@ -15,6 +15,7 @@
 #include "player/core/gif.h"
 #include "player/core/player.h"
 #include "player/ui/draw.h"
+#include "tests/support/interlace.h"
 #include "tests/support/run.h"
 #include "tests/support/scratch.h"
 
@@ -76,15 +77,7 @@ bool write_with_giflib(const std::string& path, const Picture& p, bool interlace
   }
   ok = ok && EGifPutImageDesc(g, 0, 0, p.w, p.h, interlaced,
                               (extras & LOCAL_TABLE) ? map : nullptr) == GIF_OK;
-  std::vector<int> order;
-  if (interlaced) {
-    const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
-    for (int pass = 0; pass < 4; pass++)
-      for (int y = start[pass]; y < p.h; y += step[pass]) order.push_back(y);
-  } else {
-    for (int y = 0; y < p.h; y++) order.push_back(y);
-  }
-  for (int y : order) {
+  for (int y : gif_row_order(p.h, interlaced)) {
     if (!ok) break;
     ok = EGifPutLine(g, const_cast<GifPixelType*>(&p.pixels[size_t(y) * p.w]), p.w) == GIF_OK;
   }

@@ -23,6 +23,7 @@
 #include "lib/fliread.h"
 #include "lib/place.h"
 #include "platform/headless/headless.h"
+#include "tests/support/interlace.h"
 #include "tests/support/run.h"
 #include "tests/support/scratch.h"
 #include "tools/writers/rndwriter.h"
@@ -415,15 +416,7 @@ Bytes gif_animation(int sw, int sh, const std::vector<GIF_PART>& parts) {
       g->Image.ColorMap = nullptr;
     }
     ok = ok && EGifPutImageDesc(g, p.left, p.top, p.w, p.h, p.interlaced, p.local_table ? local : nullptr) == GIF_OK;
-    std::vector<int> order;
-    if (p.interlaced) {
-      const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
-      for (int pass = 0; pass < 4; pass++)
-        for (int y = start[pass]; y < p.h; y += step[pass]) order.push_back(y);
-    } else {
-      for (int y = 0; y < p.h; y++) order.push_back(y);
-    }
-    for (int y : order) {
+    for (int y : gif_row_order(p.h, p.interlaced)) {
       std::vector<GifPixelType> line(size_t(p.w));
       for (int x = 0; x < p.w; x++) line[size_t(x)] = GifPixelType((x / 3 + y / 2 + int(n) * 5) % 32);
       if (ok) ok = EGifPutLine(g, line.data(), p.w) == GIF_OK;
