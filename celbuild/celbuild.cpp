@@ -14,9 +14,12 @@
 #include "celbuild/rnd.h"
 #include "celbuild/run.h"
 #include "celbuild/slide.h"
+#include "celbuild/truecolour.h"
+#include "encoder/flc.h"
 #include "encoder/fli.h"
 #include "lib/jfile.h"
 #include "lib/misc.h"
+#include "lib/place.h"
 #include "lib/vga.h"
 #include "platform/dosfs.h"
 #include "platform/machine.h"
@@ -68,6 +71,59 @@ FILE* scrfile;
 // Set while the one-line list made for a single drawing is on disk: it is
 // the run's own file and goes again however the run ends.
 bool temp_made;
+
+// An FLC run (--flc): its frame size (0 until the first drawing read fixes
+// it, or --size), the frame every drawing is placed in, and the palette
+// of its picture frames.
+struct FLC_RUN {
+  bool on;
+  int w, h;
+  bool size_given;
+  uint8_t* frame;
+  uint8_t pictures[768];
+  uint8_t colours[768];  // the frame being saved
+};
+FLC_RUN flc;
+
+// 6-bit levels as the player's window shows them.
+void widen(const uint8_t* six, uint8_t* eight) {
+  for (int i = 0; i < 768; i++) {
+    const unsigned v = six[i] & 63u;
+    eight[i] = uint8_t(v << 2 | v >> 4);
+  }
+}
+
+// "WxH" with each side 1 to 4096.
+bool parse_size(const char* text, int* w, int* h) {
+  char* end = nullptr;
+  if (!std::isdigit(static_cast<unsigned char>(text[0]))) return false;
+  const long a = std::strtol(text, &end, 10);
+  if (*end != 'x' && *end != 'X') return false;
+  const char* second = end + 1;
+  if (!std::isdigit(static_cast<unsigned char>(second[0]))) return false;
+  const long b = std::strtol(second, &end, 10);
+  if (*end) return false;
+  if (a < 1 || a > FLC_OUT_MAX_SIDE || b < 1 || b > FLC_OUT_MAX_SIDE) return false;
+  *w = int(a);
+  *h = int(b);
+  return true;
+}
+
+bool parse_ms(const char* text, long* ms) {
+  char* end = nullptr;
+  if (!std::isdigit(static_cast<unsigned char>(text[0]))) return false;
+  const long v = std::strtol(text, &end, 10);
+  if (*end || v < 0 || v > 0x7FFFFFFF) return false;
+  *ms = v;
+  return true;
+}
+
+// A long option's value: "--name=value" or the next argument.
+const char* option_value(const char* a, size_t name_len, int argc, char** argv, int* i) {
+  if (a[name_len] == '=') return a + name_len + 1;
+  if (a[name_len] == '\0' && *i + 1 < argc) return argv[++*i];
+  return nullptr;
+}
 
 void close_list() {
   if (scrfile) std::fclose(scrfile);
@@ -228,7 +284,7 @@ bool next_entry(FILE* list, bool whole_lines, std::string* entry) {
 // The names are compared by the files they lead to, not by their texts.
 bool output_is(const std::string& flicat, const std::string& file, const char* what) {
   if (!dosfs_same_file(flicat.c_str(), file.c_str())) return false;
-  complainf("Cannot create FLI file: %s\n", flicat.c_str());
+  complainf(flc.on ? "Cannot create FLC file: %s\n" : "Cannot create FLI file: %s\n", flicat.c_str());
   std::fflush(stdout);
   std::fprintf(stderr, "It is the same file as %s %s, which would be lost.\n", what, file.c_str());
   std::fflush(stderr);
@@ -239,6 +295,15 @@ bool output_is(const std::string& flicat, const std::string& file, const char* w
 bool save_frame(const std::string& flicat) {
   // With -v the frame just drawn reaches the window before the next begins.
   if (usevga) vga_update();
+  if (flc.on) {
+    if (save_next_flc(flc.frame, flc.colours)) return true;
+    run_text_mode();
+    complain("Error creating next frame.\n");
+    if (flc_full())
+      complainf("An FLC file holds at most 65535 frames and 4 GB: %s was finished with the frames before.\n",
+                flicat.c_str());
+    return false;
+  }
   // The frame count is 16 bits: a file that holds 65535 frames takes no
   // more, and the writer finishes it as it stands.
   bool full = fli_writer_state().fli_header.frames == 0xFFFF;
@@ -248,6 +313,36 @@ bool save_frame(const std::string& flicat) {
   if (full)
     complainf("An FLI file holds at most 65535 frames: %s was finished with the first 65535.\n", flicat.c_str());
   return false;
+}
+
+// A slide or replay frame (320 x 200 in scrbuf, its 6-bit map) as an FLC
+// frame: placed by the rule on the frame, its colours widened.
+bool save_drawing(const std::string& flicat, const uint8_t* map6) {
+  if (flc.on) {
+    place_draw_in(scrbuf, 320, 200, 320, flc.frame, flc.w, flc.h, flc.w);
+    widen(map6, flc.colours);
+  }
+  return save_frame(flicat);
+}
+
+// An FLC picture frame: its palette, and with -v the frame placed on the
+// screen.
+bool save_picture(const std::string& flicat) {
+  std::memcpy(flc.colours, flc.pictures, 768);
+  if (usevga) {
+    place_draw_in(flc.frame, flc.w, flc.h, flc.w, scrbuf, 320, 200, 320);
+    uint8_t six[768];
+    for (int i = 0; i < 768; i++) six[i] = uint8_t(flc.pictures[i] >> 2);
+    jset_colors(0, 256, six);
+  }
+  return save_frame(flicat);
+}
+
+// The frame size from the first drawing that can be read.
+void fix_size(int w, int h) {
+  flc.w = w;
+  flc.h = h;
+  picture_target(w, h, true, nullptr);
 }
 
 // With -v, closing the live view's window ends the run as an aborted run
@@ -271,6 +366,9 @@ void release_run() {
   rnd_end();
   picture_reset();
   cleanup_fli();
+  cleanup_flc();
+  alloc_free(flc.frame);
+  flc = FLC_RUN{};
   alloc_free(table.ct);
   table.ct = nullptr;
   if (!usevga) alloc_free(scrbuf);
@@ -283,6 +381,7 @@ void release_run() {
 // back here with run_ended set, and the run returns at once.
 int convert(int argc, char** argv) {
   int speed = 5;
+  long delay_ms = -1;
   int fcount = 0;
   int ivmode = 3;
   std::string rndf, flifile;
@@ -301,6 +400,28 @@ int convert(int argc, char** argv) {
   for (int i = 1; i < argc; i++) {
     const char* a = argv[i];
     if (!have_input) {
+      if (a[0] == '-' && a[1] == '-') {
+        // Long options; others are ignored, as every option but -?, -u and
+        // -v always was.
+        if (std::strcmp(a, "--flc") == 0) {
+          flc.on = true;
+        } else if (std::strncmp(a, "--size", 6) == 0 && (a[6] == '=' || a[6] == '\0')) {
+          const char* v = option_value(a, 6, argc, argv, &i);
+          if (!v || !parse_size(v, &flc.w, &flc.h)) {
+            complainf("celbuild: --size takes WIDTHxHEIGHT, each side from 1 to 4096: %s\n", v ? v : "(none)");
+            return 255;
+          }
+          flc.size_given = true;
+        } else if (std::strncmp(a, "--delay", 7) == 0 && (a[7] == '=' || a[7] == '\0')) {
+          const char* v = option_value(a, 7, argc, argv, &i);
+          if (!v || !parse_ms(v, &delay_ms)) {
+            complainf("celbuild: --delay takes the milliseconds from frame to frame (0 to 2147483647): %s\n",
+                      v ? v : "(none)");
+            return 255;
+          }
+        }
+        continue;
+      }
       if (a[0] == '-') {
         int opt = std::toupper(static_cast<unsigned char>(a[1]));
         if (opt == '?' || opt == 'U') return usage();
@@ -326,12 +447,19 @@ int convert(int argc, char** argv) {
     }
   }
   if (!have_input) return nothing_to_process();
+  if (!flc.on && (flc.size_given || delay_ms >= 0)) {
+    complain("celbuild: --size and --delay are for FLC output: give --flc as well.\n");
+    return 255;
+  }
 
   upper(&rndf);
 
   if (!have_output) {
     std::string defname = cut_at_dot(rndf);
-    sayf("\nName for .FLI file [%s]: ", defname.c_str());
+    if (flc.on)
+      sayf("\nName for .FLC file [%s]: ", defname.c_str());
+    else
+      sayf("\nName for .FLI file [%s]: ", defname.c_str());
     std::string reply;
     if (read_reply(&reply) && !reply.empty())
       flifile = reply;
@@ -365,13 +493,13 @@ int convert(int argc, char** argv) {
   // alone would make a hidden ".fli" there.
   if (!*dosfs_last_component(flifile.c_str())) {
     close_list();
-    complainf("Cannot create FLI file: %s\n", flifile.c_str());
+    complainf(flc.on ? "Cannot create FLC file: %s\n" : "Cannot create FLI file: %s\n", flifile.c_str());
     return 255;
   }
 
   // The output's name as it will be created.
   std::string flicat = flifile;
-  if (!holds_dot(flicat)) flicat += ".fli";
+  if (!holds_dot(flicat)) flicat += flc.on ? ".flc" : ".fli";
   if (output_is(flicat, rndf, temp_made ? "the list made for the input," : "the list")) return 255;
 
   tmap = 256;
@@ -387,8 +515,25 @@ int convert(int argc, char** argv) {
 
   std::string name;
   for (int pass = 0; pass < 2; pass++) {
+    if (pass == 1 && flc.on) {
+      if (flc.w == 0) fix_size(320, 200);  // nothing could be read
+      flc.frame = static_cast<uint8_t*>(alloc(long(flc.w) * flc.h));
+      picture_target(flc.w, flc.h, true, flc.frame);
+      tc_make_palette(flc.pictures);
+      // The speed: --delay, else the command line's ticks, else an
+      // animated GIF's own pace, else 5 ticks.
+      long ms = delay_ms;
+      if (ms < 0 && have_speed) ms = speed > 0 ? (long(speed) * 1000 + 35) / 70 : 0;
+      if (ms < 0) ms = picture_common_delay_ms();
+      if (ms < 0) ms = (5 * 1000 + 35) / 70;
+      if (!create_flc(flicat.c_str(), flc.w, flc.h, uint32_t(ms))) {
+        run_text_mode();
+        complainf("Cannot create FLC file: %s\n", flicat.c_str());
+        return 255;
+      }
+    }
     if (pass == 1) {
-      if (!create_fli(flicat.c_str(), speed)) {
+      if (!flc.on && !create_fli(flicat.c_str(), speed)) {
         run_text_mode();
         complainf("Cannot create FLI file: %s\n", flicat.c_str());
         return 255;
@@ -432,14 +577,24 @@ int convert(int argc, char** argv) {
         return 255;
 
       if (picture_name(name.c_str())) {
-        auto save = [](void* out) { return save_frame(*static_cast<const std::string*>(out)); };
+        auto save = [](void* out) {
+          const std::string& to = *static_cast<const std::string*>(out);
+          return flc.on ? save_picture(to) : save_frame(to);
+        };
+        // The first picture read fixes an FLC's size; one refused leaves
+        // it to the next drawing.
+        int pw = 0, ph = 0;
+        const bool sizes = flc.on && pass == 0 && flc.w == 0 && picture_size(file.c_str(), &pw, &ph);
+        if (sizes) fix_size(pw, ph);
         long frames = picture_step(name.c_str(), pass, save, &flicat);
         if (run_ended >= 0) return run_ended;
         if (frames < 0) return 255;
+        if (sizes && frames == 0 && !flc.size_given) flc.w = flc.h = 0;
         fcount += int(frames);
         continue;
       }
 
+      if (flc.on && flc.w == 0) fix_size(320, 200);
       if (slide) {
         fcount++;
         if (pass == 0) continue;
@@ -454,7 +609,7 @@ int convert(int argc, char** argv) {
         vf.p = scrbuf;
         vf.cmap = const_cast<uint8_t*>(defcmap);
         if (usevga) jset_colors(0, 256, defcmap);
-        if (!save_frame(flicat)) return 255;
+        if (!save_drawing(flicat, defcmap)) return 255;
         continue;
       }
 
@@ -469,7 +624,7 @@ int convert(int argc, char** argv) {
         if (usevga) jset_colors(0, 256, cmap);
         drawn = rnd_draw();
         if (run_ended >= 0) return run_ended;
-        if (!save_frame(flicat)) return 255;
+        if (!save_drawing(flicat, cmap)) return 255;
       }
       rnd_end();
       if (!drawn) {
@@ -489,11 +644,11 @@ int convert(int argc, char** argv) {
     return 255;
   }
 
-  if (!end_fli()) {
+  if (!(flc.on ? end_flc() : end_fli())) {
     // The last bytes, the flush to the disk or the rename failed (a full
     // disk may show only there): the output stays as it was.
     run_text_mode();
-    complainf("Cannot write FLI file: %s\n", flicat.c_str());
+    complainf(flc.on ? "Cannot write FLC file: %s\n" : "Cannot write FLI file: %s\n", flicat.c_str());
     return 255;
   }
   run_text_mode();

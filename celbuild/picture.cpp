@@ -1,4 +1,5 @@
-// Picture frames. A picture is read once in each pass and never kept: only
+// Picture frames, composed at the frame size of the run (320 x 200 for an
+// FLI, any size for an FLC). A picture is read once in each pass and never kept: only
 // the pixels the screen shows are taken from it, row by row as they are
 // decoded, so a large picture costs its decoder's rows, not its area.
 //
@@ -15,12 +16,13 @@
 // method: 0 or 1 leave it, 2 clears its rectangle to transparent, 3 puts
 // back what was there before it. What is still transparent in a finished
 // frame shows black. The composition is kept only at the shown pixels (the
-// placement's columns and rows of the logical screen), 320 x 200 of them
-// whatever the screen's size. Frame delays are not read: the animation has
-// one speed, the command line's.
+// placement's columns and rows of the logical screen), as many as the
+// frame has whatever the screen's size. An FLI has one speed, the command
+// line's; for an FLC the frames' delays are tallied, and the most common
+// one can be its speed.
 //
-// Colours become 6-bit levels as the player takes a GIF's: the top six
-// bits of each 8-bit level.
+// For an FLI, colours become 6-bit levels as the player takes a GIF's: the
+// top six bits of each 8-bit level. An FLC keeps all eight.
 #include "celbuild/picture.h"
 
 #include <png.h>
@@ -35,6 +37,7 @@
 #include "celbuild/ecpack.h"
 #include "celbuild/quantize.h"
 #include "celbuild/run.h"
+#include "celbuild/truecolour.h"
 #include "encoder/fli.h"
 #include "lib/gifdec.h"
 #include "lib/misc.h"
@@ -44,7 +47,20 @@
 
 namespace {
 
-enum : uint32_t { SCREEN = PLACE_SCREEN_W * PLACE_SCREEN_H, TRANSPARENT = 0x80000000u };
+enum : uint32_t { TRANSPARENT = 0x80000000u };
+
+// What frames are composed as: their size and the form of their cells
+// (6-bit cells for the run's FLI palette, or 8-bit colours).
+struct TARGET {
+  int w = PLACE_SCREEN_W, h = PLACE_SCREEN_H;
+  bool rgb = false;
+  long area() const { return long(w) * h; }
+};
+TARGET target;
+
+inline uint32_t colour_cell(unsigned r, unsigned g, unsigned b) {
+  return target.rgb ? r << 16 | g << 8 | b : quant_cell(r >> 2, g >> 2, b >> 2);
+}
 
 struct PICTURES {
   uint32_t* cells;   // the frame handed over
@@ -56,6 +72,7 @@ struct PICTURES {
   uint8_t* lzw_buffer;  // lzw_room bytes
   long lzw_room;
   char reason[160];     // the last refusal's reason, when it is made up
+  int delay;            // of the frame handed over: hundredths, or -1 (none)
   // Pictures refused in pass 0, with their reasons: pass 1 reports them in
   // their places and gives them no frame.
   std::vector<std::pair<std::string, std::string>> refused;
@@ -63,7 +80,7 @@ struct PICTURES {
 PICTURES pics;
 
 uint32_t* screen_block(uint32_t** block) {
-  if (!*block) *block = static_cast<uint32_t*>(alloc(long(SCREEN) * 4));
+  if (!*block) *block = static_cast<uint32_t*>(alloc(target.area() * 4));
   return *block;
 }
 
@@ -137,15 +154,15 @@ inline uint32_t pixel_cell(const uint8_t* px) {
     g = (g * a + 127) / 255;
     b = (b * a + 127) / 255;
   }
-  return quant_cell(r >> 2, g >> 2, b >> 2);
+  return colour_cell(r, g, b);
 }
 
 // One decoded row (8-bit levels) into the shown row: the shown columns
 // whose picture column this pass holds (start, then every step-th).
 template <int CHANNELS>
-void png_take_row(const uint8_t* row, const PLACE_MAP& map, int sy, int start, int step) {
+void png_take_row(const uint8_t* row, const PLACE_MAP_ANY& map, int sy, int start, int step) {
   const PLACEMENT& p = map.at;
-  uint32_t* out = pics.cells + (p.y + sy) * PLACE_SCREEN_W + p.x;
+  uint32_t* out = pics.cells + long(p.y + sy) * target.w + p.x;
   if (step == 1 && map.column[p.w - 1] == p.w - 1) {  // the row as it stands
     for (int x = 0; x < p.w; x++) out[x] = pixel_cell<CHANNELS>(row + size_t(x) * CHANNELS);
     return;
@@ -184,10 +201,10 @@ void png_decode(int w, int h) {
   uint8_t* row = room(&pics.row, &pics.row_room, long(w) * channels);
   auto take = alpha ? png_take_row<4> : png_take_row<3>;
 
-  PLACE_MAP map;
-  place_map(w, h, &map);
+  static PLACE_MAP_ANY map;
+  place_map_in(w, h, target.w, target.h, &map);
   const PLACEMENT& p = map.at;
-  std::memset(screen_block(&pics.cells), 0, size_t(SCREEN) * 4);
+  std::memset(screen_block(&pics.cells), 0, size_t(target.area()) * 4);
   for (int pass = 0; pass < (adam7 ? 7 : 1); pass++) {
     int rows = h, cols = w, row0 = 0, row_step = 1, col0 = 0, col_step = 1;
     if (adam7) {
@@ -254,6 +271,7 @@ int read_png(FILE* f, PICTURE_FRAME frame, void* self, const char** reason, long
     return PICTURE_REFUSED;
   }
   *frames = 1;
+  pics.delay = -1;  // a PNG has no delay of its own
   return frame(self, pics.cells) ? PICTURE_READ : PICTURE_STOPPED;
 }
 
@@ -275,7 +293,7 @@ struct SHOWN {
 
 // The composition of one GIF.
 struct GIF_COMPOSE {
-  PLACE_MAP map;
+  PLACE_MAP_ANY map;
   bool placed;            // the logical screen is known (at the first image)
   uint32_t global[256];   // the global colour table as cells
   uint32_t local[256];
@@ -294,11 +312,11 @@ bool read_table(const GIF_SOURCE& src, int n, uint32_t* cells) {
   uint8_t raw[768];
   if (src.read(src.self, raw, n * 3) != n * 3) return false;
   for (int i = 0; i < 256; i++)
-    cells[i] = i < n ? quant_cell(raw[i * 3] >> 2, raw[i * 3 + 1] >> 2, raw[i * 3 + 2] >> 2) : 0;
+    cells[i] = i < n ? colour_cell(raw[i * 3], raw[i * 3 + 1], raw[i * 3 + 2]) : 0;
   return true;
 }
 
-SHOWN shown_of(const PLACE_MAP& map, long left, long top, long w, long h) {
+SHOWN shown_of(const PLACE_MAP_ANY& map, long left, long top, long w, long h) {
   return SHOWN{first_at_least(map.column, map.at.w, left), first_at_least(map.column, map.at.w, left + w),
                first_at_least(map.row, map.at.h, top), first_at_least(map.row, map.at.h, top + h)};
 }
@@ -310,7 +328,7 @@ int gif_line(void* self, const uint8_t* pixels, int length) {
   const long y = long(g.image.top) + ry;
   const int sy = first_at_least(g.map.row, g.map.at.h, y);
   if (ry < g.image.height && sy < g.map.at.h && g.map.row[sy] == y) {
-    uint32_t* out = pics.canvas + (g.map.at.y + sy) * PLACE_SCREEN_W + g.map.at.x;
+    uint32_t* out = pics.canvas + long(g.map.at.y + sy) * target.w + g.map.at.x;
     const bool see_through = g.controlled && g.control.transparent;
     const int clear = g.control.transparent_index;
     for (int x = g.shown.x0; x < g.shown.x1; x++) {
@@ -324,16 +342,16 @@ int gif_line(void* self, const uint8_t* pixels, int length) {
   return g.lines >= g.image.height ? GIF_LINES_WHOLE : 0;
 }
 
-void fill_shown(uint32_t* grid, const PLACE_MAP& map, const SHOWN& s, uint32_t value) {
+void fill_shown(uint32_t* grid, const PLACE_MAP_ANY& map, const SHOWN& s, uint32_t value) {
   for (int y = s.y0; y < s.y1; y++) {
-    uint32_t* row = grid + (map.at.y + y) * PLACE_SCREEN_W + map.at.x;
+    uint32_t* row = grid + long(map.at.y + y) * target.w + map.at.x;
     for (int x = s.x0; x < s.x1; x++) row[x] = value;
   }
 }
 
-void copy_shown(uint32_t* to, const uint32_t* from, const PLACE_MAP& map, const SHOWN& s) {
+void copy_shown(uint32_t* to, const uint32_t* from, const PLACE_MAP_ANY& map, const SHOWN& s) {
   for (int y = s.y0; y < s.y1; y++) {
-    const long at = long(map.at.y + y) * PLACE_SCREEN_W + map.at.x + s.x0;
+    const long at = long(map.at.y + y) * target.w + map.at.x + s.x0;
     if (s.x1 > s.x0) std::memcpy(to + at, from + at, size_t(s.x1 - s.x0) * 4);
   }
 }
@@ -342,11 +360,11 @@ void copy_shown(uint32_t* to, const uint32_t* from, const PLACE_MAP& map, const 
 // black around it.
 const uint32_t* gif_frame_cells(const GIF_COMPOSE& g) {
   uint32_t* cells = screen_block(&pics.cells);
-  std::memset(cells, 0, size_t(SCREEN) * 4);
+  std::memset(cells, 0, size_t(target.area()) * 4);
   const PLACEMENT& p = g.map.at;
   for (int y = p.y; y < p.y + p.h; y++) {
-    const uint32_t* from = pics.canvas + y * PLACE_SCREEN_W;
-    uint32_t* to = cells + y * PLACE_SCREEN_W;
+    const uint32_t* from = pics.canvas + long(y) * target.w;
+    uint32_t* to = cells + long(y) * target.w;
     for (int x = p.x; x < p.x + p.w; x++) to[x] = from[x] & TRANSPARENT ? 0 : from[x];
   }
   return cells;
@@ -418,7 +436,7 @@ int read_gif(FILE* f, PICTURE_FRAME frame, void* self, const char** reason, long
         *reason = too_large("logical screen", w, h);
         return PICTURE_REFUSED;
       }
-      place_map(int(w > 0 ? w : 1), int(h > 0 ? h : 1), &g.map);
+      place_map_in(int(w > 0 ? w : 1), int(h > 0 ? h : 1), target.w, target.h, &g.map);
       g.placed = true;
       const SHOWN all{0, g.map.at.w, 0, g.map.at.h};
       fill_shown(screen_block(&pics.canvas), g.map, all, TRANSPARENT);
@@ -458,6 +476,8 @@ int read_gif(FILE* f, PICTURE_FRAME frame, void* self, const char** reason, long
     // still has the whole image.
     bool file_ended = r < 0 || (!terminated && !gif_skip_sub_blocks(src));
     ++*frames;
+    // Browsers show a delay of 0 or 1 hundredths as 10.
+    pics.delay = g.controlled && g.control.delay > 1 ? g.control.delay : 10;
     if (!frame(self, gif_frame_cells(g))) return PICTURE_STOPPED;
     disposal = dispose;
     before = g.shown;
@@ -478,8 +498,29 @@ struct STEP {
   void* self;
 };
 
+// The frame delays of an FLC run's GIF frames (hundredths of a second, as
+// a browser keeps them) and how many frames had each.
+std::vector<std::pair<int, long>> delays;
+uint8_t* rgb_frame;  // where an FLC run's frames are mapped to
+std::vector<int> picture_delays;  // of the picture being counted
+
+void tally_delay(int delay, long n) {
+  if (delay < 0) return;
+  for (auto& d : delays)
+    if (d.first == delay) {
+      d.second += n;
+      return;
+    }
+  delays.emplace_back(delay, n);
+}
+
 bool count_frame(void*, const uint32_t* cells) {
-  quant_add_frame(cells, SCREEN);
+  if (target.rgb) {
+    tc_add(cells, target.area());
+    picture_delays.push_back(pics.delay);
+  } else {
+    quant_add_frame(cells, int(target.area()));
+  }
   return true;
 }
 
@@ -487,13 +528,21 @@ bool count_frame(void*, const uint32_t* cells) {
 bool uncount_frame(void* left, const uint32_t* cells) {
   long& n = *static_cast<long*>(left);
   if (n <= 0) return false;
-  quant_take_back_frame(cells, SCREEN);
+  if (target.rgb) {
+    tc_take_back(cells, target.area());
+  } else {
+    quant_take_back_frame(cells, int(target.area()));
+  }
   return --n > 0;
 }
 
 bool put_frame(void* self, const uint32_t* cells) {
   const STEP& step = *static_cast<STEP*>(self);
-  quant_map(cells, scrbuf, SCREEN);
+  if (target.rgb) {
+    tc_map(cells, rgb_frame, target.area());
+    return step.save(step.self);
+  }
+  quant_map(cells, scrbuf, int(target.area()));
   cmap = table.ct;
   vf.p = scrbuf;
   vf.cmap = cmap;
@@ -555,8 +604,12 @@ long picture_step(const char* name, int pass, bool (*save)(void* self), void* sa
   STEP step{save, save_self};
   const char* reason = nullptr;
   long frames = 0;
+  picture_delays.clear();
   int r = picture_read(name, pass == 0 ? count_frame : put_frame, &step, &reason, &frames);
   if (r == PICTURE_STOPPED) return -1;
+  // Only an animation's delays give a pace.
+  if (pass == 0 && r == PICTURE_READ && picture_delays.size() >= 2)
+    for (int d : picture_delays) tally_delay(d, 1);
   if (r == PICTURE_REFUSED) {
     if (pass == 0) {
       pics.refused.emplace_back(name, reason);
@@ -575,7 +628,78 @@ long picture_step(const char* name, int pass, bool (*save)(void* self), void* sa
   return frames;
 }
 
+void picture_target(int w, int h, bool rgb, uint8_t* frame) {
+  if (w != target.w || h != target.h) {
+    // Blocks of the old size go; the next frame takes new ones.
+    alloc_free(pics.cells);
+    alloc_free(pics.canvas);
+    alloc_free(pics.saved);
+    pics.cells = pics.canvas = pics.saved = nullptr;
+  }
+  target.w = w;
+  target.h = h;
+  target.rgb = rgb;
+  rgb_frame = frame;
+}
+
+long picture_common_delay_ms() {
+  const std::pair<int, long>* best = nullptr;
+  for (const auto& d : delays)
+    if (d.second > 0 && (!best || d.second > best->second || (d.second == best->second && d.first < best->first)))
+      best = &d;
+  return best ? long(best->first) * 10 : -1;
+}
+
+bool picture_size(const char* name, int* w, int* h) {
+  FILE* f = dosfs_fopen(name, "rb");
+  if (!f) return false;
+  uint8_t head[GIF_HEADER_BYTES > 24 ? GIF_HEADER_BYTES : 24] = {};
+  const size_t got = std::fread(head, 1, sizeof head, f);
+  bool ok = false;
+  static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (got >= 24 && std::memcmp(head, kPng, 8) == 0 && std::memcmp(head + 12, "IHDR", 4) == 0) {
+    const uint32_t pw = be32(head + 16), ph = be32(head + 20);
+    ok = pw >= 1 && ph >= 1 && pw <= PICTURE_MAX_SIDE && ph <= PICTURE_MAX_SIDE;
+    *w = int(pw);
+    *h = int(ph);
+  } else if (got >= GIF_HEADER_BYTES && std::memcmp(head, "GIF", 3) == 0) {
+    const GIF_SCREEN screen = gif_screen(head);
+    *w = screen.width;
+    *h = screen.height;
+    ok = screen.width >= 1 && screen.height >= 1 && screen.width <= PICTURE_MAX_SIDE &&
+         screen.height <= PICTURE_MAX_SIDE;
+    if (!ok && screen.width <= PICTURE_MAX_SIDE && screen.height <= PICTURE_MAX_SIDE) {
+      // A logical screen of no size: the first image's extent, as composed.
+      std::fseek(f, long(GIF_HEADER_BYTES) + (screen.global_table ? 3L * screen.table_size : 0L), SEEK_SET);
+      const GIF_SOURCE src{file_getc, file_read, f};
+      for (;;) {
+        const int c = src.getc(src.self);
+        if (c < 0 || c == ';') break;
+        if (c == '!') {
+          if (src.getc(src.self) < 0 || !gif_skip_sub_blocks(src)) break;
+          continue;
+        }
+        if (c != ',') continue;
+        uint8_t desc[GIF_IMAGE_BYTES];
+        if (src.read(src.self, desc, GIF_IMAGE_BYTES) != GIF_IMAGE_BYTES) break;
+        const GIF_IMAGE image = gif_image(desc);
+        const long iw = screen.width ? screen.width : long(image.left) + image.width;
+        const long ih = screen.height ? screen.height : long(image.top) + image.height;
+        *w = int(iw > 0 ? iw : 1);
+        *h = int(ih > 0 ? ih : 1);
+        ok = iw <= PICTURE_MAX_SIDE && ih <= PICTURE_MAX_SIDE;
+        break;
+      }
+    }
+  }
+  std::fclose(f);
+  return ok;
+}
+
 void picture_reset() {
+  delays.clear();
+  picture_delays.clear();
+  tc_reset();
   alloc_free(pics.cells);
   alloc_free(pics.canvas);
   alloc_free(pics.saved);
@@ -583,5 +707,7 @@ void picture_reset() {
   alloc_free(pics.lzw_tables);
   alloc_free(pics.lzw_buffer);
   pics = PICTURES{};
+  target = TARGET{};
+  rgb_frame = nullptr;
   quant_reset();
 }

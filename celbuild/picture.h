@@ -33,5 +33,21 @@ int picture_read(const char* name, PICTURE_FRAME frame, void* self, const char**
 // frames the line gave, or -1 when `save` failed.
 long picture_step(const char* name, int pass, bool (*save)(void* self), void* save_self);
 
+// The frames' size and form: 320 x 200 cells of 6 bits for the FLI
+// palette (the default), or, for an FLC run (rgb), w x h pixels of 8-bit
+// colours, counted in pass 0 by celbuild/truecolour.h and mapped by it in
+// pass 1 into `frame` (w * h bytes) before `save` is called.
+void picture_target(int w, int h, bool rgb, uint8_t* frame);
+
+// The size of a picture as its frames are composed (a GIF's logical
+// screen, or its first image's extent where the screen has no size), from
+// its header alone; false when it cannot be told or is out of range.
+bool picture_size(const char* name, int* w, int* h);
+
+// The most common frame delay of the GIF frames counted in an FLC run's
+// pass 0, in milliseconds (a delay of 0 or 1 hundredths counting as 10, as
+// browsers show it); -1 when no GIF frame was counted.
+long picture_common_delay_ms();
+
 // Lets go of every block the picture readers and the palette hold.
 void picture_reset();

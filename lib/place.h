@@ -44,3 +44,19 @@ struct PLACE_MAP {
   int row[PLACE_SCREEN_H];
 };
 void place_map(int w, int h, PLACE_MAP* map);
+
+// The same rule for a frame of fw x fh pixels (each side 1 to
+// PLACE_MAX_SIDE) in place of the 320 x 200 screen: what fits is shown at
+// its own size, a larger picture is reduced by nearest pixel, keeping its
+// proportions, until it just fits; centred, colour 0 around it. For 320 x
+// 200 these give exactly what the functions above give.
+enum { PLACE_MAX_SIDE = 4096 };
+PLACEMENT place_picture_in(int w, int h, int fw, int fh);
+struct PLACE_MAP_ANY {
+  PLACEMENT at;
+  int column[PLACE_MAX_SIDE];
+  int row[PLACE_MAX_SIDE];
+};
+void place_map_in(int w, int h, int fw, int fh, PLACE_MAP_ANY* map);
+// Draws onto a frame of fw x fh pixels whose rows are bpr bytes apart.
+void place_draw_in(const uint8_t* picture, int w, int h, long stride, uint8_t* frame, int fw, int fh, long bpr);
