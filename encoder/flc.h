@@ -4,12 +4,14 @@
 // picture back to the first, written beside its name and put in place
 // only when whole (as the FLI writer does).
 //
-// Every frame is the smallest of: no pixel chunk (nothing changed), a
-// word-oriented line delta (type 7), a byte-run picture (15), a raw copy
-// (16, only at widths that are a multiple of 4, where every decoder takes
-// it) and a black frame (13). Colours go as the runs of entries that
-// changed (type 4). The header's dates and creator are zero, so the same
-// pictures always give the same bytes.
+// Every frame's pixels are the smallest of: a word-oriented line delta
+// (type 7; of no lines when nothing changed), a byte-run picture (15) and
+// a black frame (13). Raw copies (16) are not written: GStreamer's decoder
+// shows them wrong and FFmpeg's leaves them alone at widths that are not a
+// multiple of 4, and byte runs are at most one byte in 127 (and two a
+// line) longer. Colours go as the runs of entries that changed (type 4).
+// The header's dates and creator are zero, so the same pictures always
+// give the same bytes.
 #pragma once
 
 #include <cstddef>
@@ -26,7 +28,6 @@ enum {
   FLC_CK_DELTA = 7,
   FLC_CK_BLACK = 13,
   FLC_CK_BYTE_RUN = 15,
-  FLC_CK_COPY = 16,
 };
 
 // The largest frame record a w x h frame can take (colours and pixels).

@@ -218,18 +218,31 @@ size_t flc_comp_frame(uint8_t* out, uint8_t* scratch, const uint8_t* prev, const
   const bool still = prev && size_t(scan::bcompare(prev, cur, int(area))) == area;
   const bool black = !still && cur[0] == 0 && size_t(scan::bsame(cur, int(area))) == area;
   if (still) {
+    // Where the frame would hold no chunk at all, a delta of no lines:
+    // GStreamer's decoder shows no frame for a record without chunks, and
+    // Pillow takes no chunk of fewer than ten bytes.
     end = chunk;
+    if (chunks == 0) {
+      chunk_head(chunk, kChunkHead + 4, FLC_CK_DELTA);
+      std::memset(data, 0, 4);
+      end = data + 4;
+      ++chunks;
+    }
   } else if (black) {
-    chunk_head(chunk, kChunkHead, FLC_CK_BLACK);
-    end = data;
+    // Four bytes of nothing after it: Pillow takes no chunk of fewer than
+    // ten bytes.
+    chunk_head(chunk, kChunkHead + 4, FLC_CK_BLACK);
+    std::memset(data, 0, 4);
+    end = data + 4;
     ++chunks;
   } else {
-    // A copy only where every decoder takes it (FFmpeg wants rows of a
-    // multiple of 4); the byte-run picture stands in for it elsewhere.
-    const bool copy_ok = w % 4 == 0;
+    // Raw copies are not written: GStreamer's decoder shows them wrong, and
+    // FFmpeg's leaves them alone at widths that are not a multiple of 4;
+    // byte runs are never longer than a copy by more than one byte in 127
+    // and two a line.
     const size_t brun_cap = size_t(h) * (size_t(w) + size_t(w) / 127 + 2);
-    size_t best = copy_ok ? area : brun_cap + 2;
-    int kind = copy_ok ? FLC_CK_COPY : FLC_CK_BYTE_RUN;
+    size_t best = brun_cap + 2;
+    int kind = FLC_CK_BYTE_RUN;
     uint8_t* delta_end = prev ? flc_delta(prev, cur, w, h, scratch, best) : nullptr;
     size_t delta_len = delta_end ? size_t(delta_end - scratch) : 0;
     // No byte-run picture is shorter than a byte and a packet a line.
@@ -243,16 +256,12 @@ size_t flc_comp_frame(uint8_t* out, uint8_t* scratch, const uint8_t* prev, const
       for (int y = 0; y < h; y++) q = brun_comp_line(cur + size_t(w) * size_t(y), q, w);
       q = pad(data, q);
       const size_t brun_len = size_t(q - data);
-      if (brun_len < best || (kind != FLC_CK_DELTA && brun_len <= best)) {
+      if (brun_len < best || kind != FLC_CK_DELTA) {
         best = brun_len;
         kind = FLC_CK_BYTE_RUN;
       }
     }
     if (kind == FLC_CK_DELTA) std::memcpy(data, scratch, best);
-    if (kind == FLC_CK_COPY) {
-      std::memcpy(data, cur, area);
-      best = size_t(pad(data, data + area) - data);
-    }
     chunk_head(chunk, kChunkHead + best, kind);
     end = data + best;
     ++chunks;
