@@ -451,6 +451,7 @@ int convert(int argc, char** argv) {
     complain("celbuild: --size and --delay are for FLC output: give --flc as well.\n");
     return 255;
   }
+  if (flc.size_given) fix_size(flc.w, flc.h);
 
   upper(&rndf);
 
