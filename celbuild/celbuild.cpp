@@ -586,7 +586,12 @@ int convert(int argc, char** argv) {
         // it to the next drawing.
         int pw = 0, ph = 0;
         const bool sizes = flc.on && pass == 0 && flc.w == 0 && picture_size(file.c_str(), &pw, &ph);
-        if (sizes) fix_size(pw, ph);
+        if (sizes) {
+          // A picture larger than an FLC can be gives a frame of the size
+          // it is reduced to, keeping its proportions.
+          const PLACEMENT fit = place_picture_in(pw, ph, FLC_OUT_MAX_SIDE, FLC_OUT_MAX_SIDE);
+          fix_size(fit.w, fit.h);
+        }
         long frames = picture_step(name.c_str(), pass, save, &flicat);
         if (run_ended >= 0) return run_ended;
         if (frames < 0) return 255;

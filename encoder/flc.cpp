@@ -11,6 +11,7 @@
 #include "lib/peekpoke.h"
 
 long (*flc_write_hook)(int handle, void* buffer, long count) = nullptr;
+void (*flc_frame_observer)(const uint8_t* pixels, const uint8_t* cmap8, int w, int h) = nullptr;
 
 namespace {
 
@@ -131,6 +132,7 @@ int save_next_flc(const uint8_t* pixels, const uint8_t* cmap8) {
     finish();
     return 0;
   }
+  if (flc_frame_observer) flc_frame_observer(pixels, cmap8, writer.w, writer.h);
   const size_t area = size_t(writer.w) * size_t(writer.h);
   const uint64_t at = writer.size;
   const bool ok = writer.frames == 0 ? put_frame(nullptr, nullptr, pixels, cmap8)

@@ -72,3 +72,7 @@ long flc_frames();
 // Test hook: every write goes through it when set (to make one come up
 // short).
 extern long (*flc_write_hook)(int handle, void* buffer, long count);
+
+// Test hook: when set, save_next_flc shows it each picture (w x h pixels
+// and the 8-bit map) just before the frame is compressed and written.
+extern void (*flc_frame_observer)(const uint8_t* pixels, const uint8_t* cmap8, int w, int h);

@@ -105,7 +105,7 @@ void serve_fuzz_drawings() {
   for (const FUZZ_DRAWING& d : fuzz_drawings()) dosfs_memory_file(d.name, d.bytes.data(), d.bytes.size());
 }
 
-int run_converter(const std::vector<std::string>& args, const char* output) {
+int run_converter(const std::vector<std::string>& args, const char* output, void (*check)(const char* output)) {
   static const bool ready = [] {
     run_exit_hook = [](int) {};
     fli_frame_observer = watch;
@@ -126,7 +126,7 @@ int run_converter(const std::vector<std::string>& args, const char* output) {
   fuzz_quiet_begin();
   int status = celbuild_main(int(texts.size()), argv.data());
   fuzz_quiet_end();
-  if (status == 0) check_output(output);
+  if (status == 0) (check ? check : check_output)(output);
   dosfs_memory_clear();
 #ifdef FB_ALLOC_ARENA
   block_arena_reset();

@@ -29,4 +29,6 @@ void serve_fuzz_drawings();
 // the writer was handed and the ring frame to the first: anything else
 // aborts. The memory files are all forgotten afterwards. Returns the exit
 // status.
-int run_converter(const std::vector<std::string>& args, const char* output);
+// With `check`, that checks the output in place of the FLI checks.
+int run_converter(const std::vector<std::string>& args, const char* output,
+                  void (*check)(const char* output) = nullptr);
