@@ -181,10 +181,18 @@ uint8_t* flc_delta(const uint8_t* prev, const uint8_t* cur, int w, int h, uint8_
   uint8_t* p = out + 2;
   int lines = 0, skip = 0;
   const size_t bpr = size_t(w);
+  // Rows held still are passed over eight at a time with one compare of
+  // the block (the library's memcmp is the fastest block compare there is).
+  constexpr int kRows = 8;
   for (int y = 0; y < h; y++) {
     const uint8_t* a = prev + bpr * size_t(y);
     const uint8_t* b = cur + bpr * size_t(y);
-    if (scan::bcompare(a, b, w) == w) {
+    if (y + kRows <= h && std::memcmp(a, b, bpr * kRows) == 0) {
+      skip += kRows;
+      y += kRows - 1;
+      continue;
+    }
+    if (std::memcmp(a, b, bpr) == 0) {
       ++skip;
       continue;
     }
@@ -215,7 +223,7 @@ size_t flc_comp_frame(uint8_t* out, uint8_t* scratch, const uint8_t* prev, const
 
   const size_t area = size_t(w) * size_t(h);
   uint8_t* const data = chunk + kChunkHead;
-  const bool still = prev && size_t(scan::bcompare(prev, cur, int(area))) == area;
+  const bool still = prev && std::memcmp(prev, cur, area) == 0;
   const bool black = !still && cur[0] == 0 && size_t(scan::bsame(cur, int(area))) == area;
   if (still) {
     // Where the frame would hold no chunk at all, a delta of no lines:
