@@ -17,6 +17,7 @@
 #include "celbuild/celbuild.h"
 #include "celbuild/run.h"
 #include "lib/flcread.h"
+#include "platform/headless/headless.h"
 #include "tests/support/run.h"
 #include "tests/support/scratch.h"
 #include "tests/support/slides.h"
@@ -345,6 +346,32 @@ TEST_F(FlcRun, ManyColoursAtLeastAsCloseAsImageMagick) {
   const Bytes theirs = read_bytes("IM.RGB");
   ASSERT_EQ(theirs.size(), original.size());
   EXPECT_GE(psnr(original, ours), psnr(original, theirs));
+}
+
+// With -v each frame is shown as it is written, placed by the rule on the
+// 320 x 200 screen: a 640 x 400 picture halved, its colours at the DAC's 6
+// bits.
+TEST_F(FlcRun, TheLiveViewShowsEachFramePlacedOnTheScreen) {
+  Rgb p{640, 400, Bytes(640 * 400 * 3)};
+  for (int y = 0; y < 400; y++)
+    for (int x = 0; x < 640; x++) {
+      uint8_t* o = &p.px[(size_t(y) * 640 + x) * 3];
+      o[0] = x < 320 ? 200 : 12, o[1] = y < 200 ? 100 : 240, o[2] = 77;
+    }
+  write_png("BIG.PNG", p);
+  std::ofstream("F.LST") << "BIG.PNG\n";
+  HL_RESULT r;
+  ASSERT_TRUE(hl_run(celbuild_main, {"celbuild", "-v", "--flc", "F.LST", "clip"}, HL_SCRIPT{}, nullptr, &r));
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_TRUE(r.have_final);
+  EXPECT_EQ(get16(read_bytes("clip.flc"), 8), 640u) << "the file keeps the picture's size";
+  for (int y = 0; y < 200; y += 7)
+    for (int x = 0; x < 320; x += 5) {
+      const uint8_t* dac = r.final_frame.dac + 3 * r.final_frame.pixels[y * 320 + x];
+      ASSERT_EQ(dac[0], (x < 160 ? 200 : 12) >> 2) << x << "," << y;
+      ASSERT_EQ(dac[1], (y < 100 ? 100 : 240) >> 2) << x << "," << y;
+      ASSERT_EQ(dac[2], 77 >> 2) << x << "," << y;
+    }
 }
 
 }  // namespace
