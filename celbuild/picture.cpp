@@ -29,6 +29,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -514,6 +515,50 @@ void tally_delay(int delay, long n) {
   delays.emplace_back(delay, n);
 }
 
+// Frames composed in pass 0, kept for pass 1 while they fit in
+// kCacheBytes, so that a run whose pictures fit decodes each only once;
+// beyond that, pictures are read again. One entry per picture line, in the
+// run's order; an entry is used only when it holds every frame.
+constexpr size_t kCacheBytes = size_t(256) << 20;
+struct CACHED {
+  std::string name;
+  std::vector<uint32_t*> frames;
+  bool whole;
+};
+std::vector<CACHED> cache;
+size_t cache_bytes;
+size_t cache_next;  // pass 1's next entry
+
+void drop_frames(CACHED* c) {
+  for (uint32_t* f : c->frames) {
+    std::free(f);
+    cache_bytes -= size_t(target.area()) * 4;
+  }
+  c->frames.clear();
+  c->whole = false;
+}
+
+void keep_frame(const uint32_t* cells) {
+  if (cache.empty() || !cache.back().whole) return;
+  CACHED& c = cache.back();
+  const size_t bytes = size_t(target.area()) * 4;
+  uint32_t* copy = cache_bytes + bytes <= kCacheBytes ? static_cast<uint32_t*>(std::malloc(bytes)) : nullptr;
+  if (!copy) {
+    drop_frames(&c);
+    return;
+  }
+  std::memcpy(copy, cells, bytes);
+  c.frames.push_back(copy);
+  cache_bytes += bytes;
+}
+
+void cache_reset() {
+  for (CACHED& c : cache) drop_frames(&c);
+  cache.clear();
+  cache_bytes = 0;
+  cache_next = 0;
+}
+
 bool count_frame(void*, const uint32_t* cells) {
   if (target.rgb) {
     tc_add(cells, target.area());
@@ -521,6 +566,7 @@ bool count_frame(void*, const uint32_t* cells) {
   } else {
     quant_add_frame(cells, int(target.area()));
   }
+  keep_frame(cells);
   return true;
 }
 
@@ -594,6 +640,7 @@ long picture_step(const char* name, int pass, bool (*save)(void* self), void* sa
     for (const auto& refused : pics.refused)
       if (refused.first == name) {
         report(name, refused.second.c_str());
+        if (cache_next < cache.size() && cache[cache_next].name == name) cache_next++;
         return 0;
       }
     if (!usevga) {
@@ -602,10 +649,32 @@ long picture_step(const char* name, int pass, bool (*save)(void* self), void* sa
     }
   }
   STEP step{save, save_self};
+  if (pass == 1 && cache_next < cache.size()) {
+    CACHED& c = cache[cache_next];
+    if (c.name != name) {
+      cache_next = cache.size();  // the run's order is not pass 0's: read again
+    } else {
+      cache_next++;
+      if (c.whole) {
+        long given = 0;
+        for (uint32_t*& f : c.frames) {
+          if (!put_frame(&step, f)) return -1;
+          given++;
+          std::free(f);
+          f = nullptr;
+          cache_bytes -= size_t(target.area()) * 4;
+        }
+        c.frames.clear();
+        return given;
+      }
+    }
+  }
+  if (pass == 0) cache.push_back(CACHED{name, {}, true});
   const char* reason = nullptr;
   long frames = 0;
   picture_delays.clear();
   int r = picture_read(name, pass == 0 ? count_frame : put_frame, &step, &reason, &frames);
+  if (pass == 0 && r != PICTURE_READ) drop_frames(&cache.back());
   if (r == PICTURE_STOPPED) return -1;
   // Only an animation's delays give a pace.
   if (pass == 0 && r == PICTURE_READ && picture_delays.size() >= 2)
@@ -630,6 +699,8 @@ long picture_step(const char* name, int pass, bool (*save)(void* self), void* sa
 
 void picture_target(int w, int h, bool rgb, uint8_t* frame) {
   if (w != target.w || h != target.h) {
+    // Frames kept at the old size are of no use at the new one.
+    for (CACHED& c : cache) drop_frames(&c);
     // Blocks of the old size go; the next frame takes new ones.
     alloc_free(pics.cells);
     alloc_free(pics.canvas);
@@ -697,6 +768,7 @@ bool picture_size(const char* name, int* w, int* h) {
 }
 
 void picture_reset() {
+  cache_reset();
   delays.clear();
   picture_delays.clear();
   tc_reset();

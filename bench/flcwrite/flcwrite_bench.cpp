@@ -13,13 +13,13 @@
 //                      640 x 360, as a process, real time
 //   magick_gif/N       convert FRAMES +dither -colors 256 OUT.GIF on them
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -222,7 +222,7 @@ void BM_Memcmp(benchmark::State& state, size_t k) {
 fs::path made_folder;
 fs::path png_folder() {
   static const fs::path made = [] {
-    const fs::path dir = fs::temp_directory_path() / ("bench_flcwrite_" + std::to_string(getpid()));
+    const fs::path dir = fs::temp_directory_path() / ("bench_flcwrite_" + std::to_string(std::random_device()()));
     fs::create_directories(dir);
     const std::string cmd = "cd '" + dir.string() +
                             "' && ffmpeg -loglevel error -f lavfi -i testsrc=size=640x360:rate=25 -frames:v 200 "
