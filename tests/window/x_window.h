@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -144,31 +145,31 @@ class Window : public ::testing::Test {
       if (!have(tool)) GTEST_SKIP() << tool << " is not installed";
     dir = fs::path(::testing::TempDir()) / ("reelvu-window-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     fs::create_directories(dir);
-    // A display of this test's own: the server picks a free number itself
-    // and writes it to the file once it accepts clients; the display is
-    // taken once a client has been served on it. A server that never gets
-    // there (it lost its number to one started at the same moment, on a
-    // loaded machine) is ended and another started.
-    for (int attempt = 0; attempt < 3 && display.empty(); ++attempt) {
+    // A display of this test's own. Its number is chosen here, not by the
+    // server: a server left to find a free number tries every number from
+    // 0 up, and with many starting at once (two suites side by side) those
+    // tries reach the sockets of servers that are running. The first
+    // choice comes from the test's pid, which no other running process
+    // has; a number that is taken after all makes the server give up, and
+    // another is tried. The server writes the number to the file once it
+    // accepts clients, and never resets (a reset when a client leaves
+    // would drop one that is just connecting).
+    std::mt19937 pick(std::random_device{}());
+    for (int attempt = 0; attempt < 5 && display.empty(); ++attempt) {
+      const int n = attempt == 0 ? 100 + int(getpid() % 50000) : 100 + int(pick() % 50000);
       const fs::path number = dir / ("display" + std::to_string(attempt));
-      xvfb = spawn_group("exec Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>'" + number.string() +
+      xvfb = spawn_group("exec Xvfb :" + std::to_string(n) +
+                         " -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>'" + number.string() +
                          "' >/dev/null 2>&1");
-      std::string found;
-      for (int i = 0; i < 600 && found.empty(); ++i) {  // up to 60 s on a loaded machine
+      for (int i = 0; i < 600 && display.empty(); ++i) {  // up to 60 s on a loaded machine
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (waitpid(xvfb, nullptr, WNOHANG) == xvfb) {
-          xvfb = -1;
+        const std::string text = slurp(number);
+        if (!text.empty() && text.back() == '\n') {
+          display = ":" + text.substr(0, text.size() - 1);
+        } else if (waitpid(xvfb, nullptr, WNOHANG) == xvfb) {
+          xvfb = -1;  // the number was taken: try another
           break;
         }
-        const std::string text = slurp(number);
-        if (text.empty() || text.back() != '\n') continue;
-        found = ":" + text.substr(0, text.size() - 1);
-      }
-      for (int i = 0; i < 100 && !found.empty() && display.empty(); ++i) {
-        if (sh("DISPLAY=" + found + " xdotool getdisplaygeometry >/dev/null 2>&1") == 0)
-          display = found;
-        else
-          std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
       if (display.empty()) end_group(&xvfb);
     }
