@@ -35,7 +35,8 @@ const char help_text[] =
     "  --         end of the options: the next argument is the file, even\n"
     "             when it begins with \"-\"\n"
     "\n"
-    "The exit status is 0. See reelvu(1).\n";
+    "The exit status is 0 (after SIGINT or SIGTERM, as that signal).\n"
+    "See reelvu(1).\n";
 
 }  // namespace
 

@@ -68,6 +68,7 @@ struct STATE {
 
 STATE S;
 volatile sig_atomic_t signals_seen = 0;
+volatile sig_atomic_t first_signal = 0;  // the one that asked the program to leave
 bool signal_reported = false;
 
 // The first SIGINT or SIGTERM asks the program to leave; a second one, while
@@ -78,6 +79,7 @@ extern "C" void on_signal(int sig) {
     raise(sig);
     return;
   }
+  first_signal = sig;
   signals_seen = 1;
 }
 
@@ -649,6 +651,13 @@ void backend_date(int* year, int* month, int* day, int* weekday) {
 void backend_leave(int status) {
   close_window();
   SDL_Quit();
+  // A program that a signal asked to leave ends as that signal once its
+  // window is closed and the machine put back, so that whoever started it
+  // (a shell loop, a service manager) sees it was interrupted.
+  if (signals_seen > 0 && first_signal > 0) {
+    signal(first_signal, SIG_DFL);
+    raise(first_signal);
+  }
   std::exit(status);
 }
 
