@@ -433,6 +433,7 @@ void move_pointer(int wx, int wy) {
   bool inside = ox >= S.dest.x && ox < S.dest.x + S.dest.w && oy >= S.dest.y && oy < S.dest.y + S.dest.h;
   int64_t x = (ox - S.dest.x) * 320 / S.dest.w, y = (oy - S.dest.y) * 200 / S.dest.h;
   fbm::input_pointer(int(x < 0 ? 0 : (x > 319 ? 319 : x)), int(y < 0 ? 0 : (y > 199 ? 199 : y)));
+  fbm::input_pointer_over(inside);
   if (inside != S.cursor_hidden) {
     SDL_ShowCursor(inside ? SDL_DISABLE : SDL_ENABLE);
     S.cursor_hidden = inside;
@@ -478,6 +479,7 @@ void handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT_LEAVE:
           if (S.cursor_hidden) SDL_ShowCursor(SDL_ENABLE);
           S.cursor_hidden = false;
+          fbm::input_pointer_over(false);  // back with the next motion over the picture
           break;
         default:
           break;
