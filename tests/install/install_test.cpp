@@ -53,7 +53,8 @@ TEST_F(Install, PutsEachFileInItsUsualPlace) {
                                "share/man/man1/reelvu-thumbnailer.1",
                                "share/applications/reelvu.desktop",
                                "share/icons/hicolor/scalable/apps/reelvu.svg",
-                               "share/thumbnailers/reelvu.thumbnailer", "bin/reelvu-thumbnailer"};
+                               "share/thumbnailers/reelvu.thumbnailer", "share/doc/flipbook/copyright",
+                               "bin/reelvu-thumbnailer"};
   for (const char* f : files) EXPECT_TRUE(fs::is_regular_file(at(f))) << f;
 #if defined(CELBUILD_EXE) && defined(REELVU_EXE)
   for (const char* p : {"bin/celbuild", "bin/reelvu"}) {
