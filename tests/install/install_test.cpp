@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,13 +68,13 @@ TEST_F(Install, PutsEachFileInItsUsualPlace) {
   fs::remove_all(prefix_->path / "io");
 #endif
   // Nothing but these: no tests, tools or libraries.
-  int count = 0;
+  size_t count = 0;
   for (const auto& e : fs::recursive_directory_iterator(prefix_->path / "usr"))
     count += e.is_regular_file();
 #if defined(CELBUILD_EXE) && defined(REELVU_EXE)
-  EXPECT_EQ(count, 9);
+  EXPECT_EQ(count, std::size(files) + 2);
 #else
-  EXPECT_EQ(count, 7);
+  EXPECT_EQ(count, std::size(files));
 #endif
 }
 
