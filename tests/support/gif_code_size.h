@@ -5,6 +5,7 @@
 // entry i is (i, 255 - i, i * 7).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
