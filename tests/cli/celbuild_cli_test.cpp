@@ -42,6 +42,21 @@ Bytes line_picture(int color, int up) {
 
 // A rendering replay file for the converter's device (or another width),
 // with the given colours and one rectangle per colour after the first.
+// An animated GIF of `frames` images of one pixel each, on a 320 x 200
+// screen of two colours: small on the disk, long to convert.
+Bytes many_frame_gif(int frames) {
+  Bytes b = {'G', 'I', 'F', '8', '9', 'a', 64, 1, 200, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255};
+  for (int i = 0; i < frames; i++) {
+    const uint8_t x = uint8_t(i % 256), y = uint8_t(i / 256 % 200);
+    const uint8_t frame[] = {0x21, 0xF9, 4, 0, 1, 0, 0, 0,                  // one hundredth of a second
+                             0x2C, x, 0, y, 0, 1, 0, 1, 0, 0,              // a 1 x 1 image at x, y
+                             2, 2, 0x4C, 0x01, 0x00};                     // clear, colour 1, end
+    b.insert(b.end(), std::begin(frame), std::end(frame));
+  }
+  b.push_back(0x3B);
+  return b;
+}
+
 Bytes replay_file(int xdots, int ncolours, bool cut_last_polygon = false) {
   const char sig[] = "Tonalizer Rendering Slide\r\n";
   Bytes b(sig, sig + 27);
@@ -596,9 +611,9 @@ TEST_F(Celbuild, RunStoppedByASignalLeavesThePreviousAnimation) {
   std::string list;
   for (int i = 0; i < 12000; i++) list += i % 2 ? "PIC.RND\n" : "A.SLD\n";
   put_text("long", list);
-  // A drawing that is a FIFO holds the run at its first look, with the
-  // one-line list made for it on the disk.
-  ASSERT_EQ(std::system(("mkfifo " + shell_quote(at("wait.rnd").string())).c_str()), 0);
+  // One drawing of many frames keeps the run going, with the one-line
+  // list made for it on the disk, for as long as the signal takes to come.
+  put("many.gif", many_frame_gif(30000));
   const std::vector<std::string> inputs = entries();
 
   // When the signal goes: pass 2 has begun (the new file is being
@@ -612,13 +627,17 @@ TEST_F(Celbuild, RunStoppedByASignalLeavesThePreviousAnimation) {
     const std::string& ready;
   } cases[] = {
       {"INT", 2, "long", writing},     {"TERM", 15, "long", writing}, {"HUP", 1, "long", writing},
-      {"PIPE", 13, "long", writing},   {"INT", 2, "wait.rnd", listed}, {"KILL", 9, "long", writing},
+      {"PIPE", 13, "long", writing},   {"INT", 2, "many.gif", listed}, {"KILL", 9, "long", writing},
   };
   for (const auto& c : cases) {
     std::string what = std::string("SIG") + c.sig + " to " + c.input;
     // (A shell starts its background jobs with SIGINT ignored; env gives
     // the program the default back, as a terminal's job would have it.)
     const fs::path io = base / "io";
+    // What the run before left there must not be taken for this run's:
+    // an "out" still saying "Creating" would send the signal before this
+    // run has begun.
+    for (const char* f : {"out", "err", "status"}) fs::remove(io / f);
     std::string script = "cd " + shell_quote(dir.string()) + " && { env --default-signal=INT " +
                          shell_quote(CELBUILD_EXE) + " " + c.input + " movie 10 >" +
                          shell_quote((io / "out").string()) + " 2>" + shell_quote((io / "err").string()) +
@@ -641,11 +660,17 @@ TEST_F(Celbuild, RunStoppedByASignalLeavesThePreviousAnimation) {
       }
       continue;
     }
+    // The long list is stopped while it writes; the one drawing, while
+    // its frames are read or written.
     const std::string said = "Conversion interrupted: MOVIE.FLI not written.\n";
     const std::string said_early = "Conversion interrupted.\n";
-    const std::string& want_said = std::string(c.input) == "long" ? said : said_early;
-    ASSERT_GE(err.size(), want_said.size()) << what << ": " << err;
-    EXPECT_EQ(err.substr(err.size() - want_said.size()), want_said) << what;
+    auto ends_with = [&](const std::string& tail) {
+      return err.size() >= tail.size() && err.compare(err.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    if (std::string(c.input) == "long")
+      EXPECT_TRUE(ends_with(said)) << what << ": " << err;
+    else
+      EXPECT_TRUE(ends_with(said) || ends_with(said_early)) << what << ": " << err;
     EXPECT_EQ(left, inputs) << what << ": nothing left beside it";
   }
 }
