@@ -292,6 +292,15 @@ TEST_F(Celbuild, ListEntries) {
        "Processing slide file " + name63 + "...\nProcessing slide file B.SLD...\n", {5, 2}, 2},
       {"a line of exactly 63 characters", name63 + "\nA.SLD\n",
        "Processing slide file " + name63 + "...\nProcessing slide file A.SLD...\n", {5, 1}, 2},
+      // The name shown is all but its last extension: one of many numbered
+      // frames can be told from the others; a dot in a folder is no
+      // extension.
+      {"names not found show their folders and all but their last extension",
+       "clip.0001.png\n../f/x.png\nsub/dir.x/y\nA.B.SLD\nA.SLD\n",
+       ">>[CLIP.0001] File not found, skipping...\n>>[../F/X] File not found, skipping...\n"
+       ">>[SUB/DIR.X/Y] File not found, skipping...\n>>[A.B] File not found, skipping...\n"
+       "Processing slide file A.SLD...\n",
+       {1}, 1},
       {"three drawings", "A.SLD\nA.SLD\nB.SLD\n",
        "Processing slide file A.SLD...\nProcessing slide file A.SLD...\nProcessing slide file B.SLD...\n",
        {1, 1, 2}, 3},
@@ -686,6 +695,50 @@ TEST_F(Celbuild, ListsThatWouldNotEndAreRefused) {
     for (char& ch : shown) ch = char(std::toupper(static_cast<unsigned char>(ch)));
     EXPECT_EQ(r.err, "Cannot open script file: " + shown + "\n") << list;
     EXPECT_FALSE(fs::exists(at("movie.fli"))) << list;
+  }
+}
+
+// A drawing that is a FIFO, a device or a folder is refused at a glance,
+// never waited for: a picture or a replay file is skipped and the run goes
+// on; a slide stops the run as an unreadable slide does.
+TEST_F(Celbuild, DrawingsThatAreNoRegularFilesAreRefusedWithoutWaiting) {
+  put("a.sld", line_slide(1, 10));
+  for (const char* fifo : {"f.png", "f.rnd", "w.rnd", "f.sld"})
+    ASSERT_EQ(std::system(("mkfifo " + shell_quote(at(fifo).string())).c_str()), 0) << fifo;
+  fs::create_directory(at("d.gif"));
+  fs::create_symlink("/dev/null", at("null.rnd"));
+  const std::string skipped = " not a regular file. Skipping it.\n";
+  const struct {
+    const char* list;
+    int status;
+    std::string out, err;
+  } cases[] = {
+      {"F.PNG\nA.SLD\n", 0, success("MOVIE.FLI", "Processing slide file A.SLD...\n", 1),
+       "Error reading picture F.PNG:" + skipped},
+      {"D.GIF\nA.SLD\n", 0, success("MOVIE.FLI", "Processing slide file A.SLD...\n", 1),
+       "Error reading picture D.GIF:" + skipped},
+      {"F.RND\nA.SLD\n", 0, success("MOVIE.FLI", "Processing slide file A.SLD...\n", 1),
+       "Error reading rendering replay file F.RND:" + skipped},
+      {"A.SLD\nNULL.RND\n", 0, success("MOVIE.FLI", "Processing slide file A.SLD...\n", 1),
+       "Error reading rendering replay file NULL.RND:" + skipped},
+      // Without an extension: there is a W.RND, so that is the drawing.
+      {"W\nA.SLD\n", 0, success("MOVIE.FLI", "Processing slide file A.SLD...\n", 1),
+       "Error reading rendering replay file W.RND:" + skipped},
+      {"A.SLD\nF.SLD\nA.SLD\n", 255,
+       "\nCreating Quillmar Zelvanor file: MOVIE.FLI\nProcessing slide file A.SLD...\n"
+       "Processing slide file F.SLD...\nError reading slide file: F.SLD.\n",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list);
+    std::error_code ec;
+    fs::remove(at("movie.fli"), ec);
+    put_text("list", c.list);
+    RUN r = run({"list", "movie"}, "", CELBUILD_EXE, "timeout 60");
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(fs::exists(at("movie.fli")), c.status == 0);
   }
 }
 
