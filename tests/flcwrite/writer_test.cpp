@@ -462,6 +462,29 @@ TEST(FlcNothingLost, AShortWriteKeepsTheOldFile) {
     EXPECT_EQ(e.path().filename(), "OLD.FLC") << "left behind";
 }
 
+// The frame count is 16 bits: the 65536th frame is refused, and the file
+// is finished and put in place with the 65535 before it and its ring frame.
+TEST(FlcNothingLost, AFullFileIsFinishedWithTheFramesItHolds) {
+  SCRATCH_DIR scratch("flcfull");
+  const std::string path = (scratch.path / "FULL.FLC").string();
+  ASSERT_EQ(create_flc(path.c_str(), 2, 1, 10), 1);
+  Bytes cmap(768, 0);
+  uint8_t px[2] = {0, 0};
+  for (int k = 0; k < 65535; k++) {
+    px[0] = uint8_t(k);
+    ASSERT_EQ(save_next_flc(px, cmap.data()), 1) << "frame " << k + 1;
+  }
+  EXPECT_FALSE(flc_full());
+  EXPECT_EQ(save_next_flc(px, cmap.data()), 0);
+  EXPECT_TRUE(flc_full());
+  EXPECT_EQ(end_flc(), 0) << "already finished";
+  const Bytes file = read_file(path);
+  ASSERT_GE(file.size(), 128u);
+  EXPECT_EQ(get32(&file[0]), file.size());
+  EXPECT_EQ(get16(&file[6]), 65535u);
+  EXPECT_EQ(records(file).size(), 65536u) << "with the ring frame";
+}
+
 TEST(FlcNothingLost, SidesOutOfRangeAreRefused) {
   SCRATCH_DIR scratch("flcsides");
   const std::string path = (scratch.path / "A.FLC").string();
