@@ -730,7 +730,7 @@ long picture_common_delay_ms() {
 }
 
 bool picture_size(const char* name, int* w, int* h) {
-  FILE* f = dosfs_fopen(name, "rb");
+  FILE* f = drawing_fopen(name);
   if (!f) return false;
   uint8_t head[GIF_HEADER_BYTES > 24 ? GIF_HEADER_BYTES : 24] = {};
   const size_t got = std::fread(head, 1, sizeof head, f);

@@ -278,6 +278,21 @@ TEST_F(FlcRun, SpeedInMilliseconds) {
   }
 }
 
+// A picture that is no regular file (a FIFO) fixes no size and blocks
+// nothing: it is reported and the next picture gives the size.
+TEST_F(FlcRun, APictureThatIsNoRegularFileGivesNoSize) {
+  if (std::system("mkfifo PIPE.PNG") != 0) GTEST_SKIP() << "no FIFO here";
+  write_png("A.PNG", blocks(12, 5, 5, 8));
+  std::ofstream("F.LST") << "PIPE.PNG\nA.PNG\n";
+  std::string err;
+  ASSERT_EQ(run_in_process({"--flc", "F.LST", "out"}, &err), 0) << err;
+  EXPECT_NE(err.find("PIPE.PNG"), std::string::npos) << err;
+  const Bytes file = read_bytes("out.flc");
+  ASSERT_GE(file.size(), 128u);
+  EXPECT_EQ(get16(file, 8), 12u);
+  EXPECT_EQ(get16(file, 10), 5u);
+}
+
 // Sizes and delays out of range, or given for an FLI, are refused before
 // anything is written.
 TEST_F(FlcRun, BadOptionsAreRefusedBeforeAnythingIsWritten) {
