@@ -522,6 +522,9 @@ void tally_delay(int delay, long n) {
 // beyond that, pictures are read again. One entry per picture line, in the
 // run's order; an entry is used only when it holds every frame.
 constexpr size_t kCacheBytes = size_t(256) << 20;
+}  // namespace
+size_t picture_cache_limit = kCacheBytes;
+namespace {
 struct CACHED {
   std::string name;
   std::vector<uint32_t*> frames;
@@ -544,7 +547,7 @@ void keep_frame(const uint32_t* cells) {
   if (cache.empty() || !cache.back().whole) return;
   CACHED& c = cache.back();
   const size_t bytes = size_t(target.area()) * 4;
-  uint32_t* copy = cache_bytes + bytes <= kCacheBytes ? static_cast<uint32_t*>(std::malloc(bytes)) : nullptr;
+  uint32_t* copy = cache_bytes + bytes <= picture_cache_limit ? static_cast<uint32_t*>(std::malloc(bytes)) : nullptr;
   if (!copy) {
     drop_frames(&c);
     return;

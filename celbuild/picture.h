@@ -4,6 +4,7 @@
 // of 6-bit colour cells (celbuild/quantize.h) for the run's one palette.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Pictures wider or taller than this are refused before anything is
@@ -58,6 +59,10 @@ long picture_common_delay_ms();
 const char* picture_last_refusal();
 // True when the picture of this name was refused in pass 0.
 bool picture_refused(const char* name);
+
+// The bytes of composed frames kept from pass 0 for pass 1 (256 MB; a
+// test may make it smaller): pictures beyond it are read again.
+extern size_t picture_cache_limit;
 
 // Lets go of every block the picture readers and the palette hold.
 void picture_reset();

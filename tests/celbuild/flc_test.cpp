@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "celbuild/celbuild.h"
+#include "celbuild/picture.h"
 #include "celbuild/run.h"
 #include "lib/flcread.h"
 #include "platform/headless/headless.h"
@@ -291,6 +292,34 @@ TEST_F(FlcRun, APictureThatIsNoRegularFileGivesNoSize) {
   ASSERT_GE(file.size(), 128u);
   EXPECT_EQ(get16(file, 8), 12u);
   EXPECT_EQ(get16(file, 10), 5u);
+}
+
+// Pictures are decoded once while their frames fit in the cache and read
+// again beyond it: the same file either way, FLI or FLC, whether all, some
+// or none of the pictures were kept.
+TEST_F(FlcRun, TheSameFileWhateverThePicturesKept) {
+  write_png("A.PNG", blocks(40, 30, 9, 11));
+  write_png("B.PNG", blocks(40, 30, 12, 12));
+  write_png("C.PNG", blocks(40, 30, 7, 13));
+  slide_write_file("s.sld", line_slide(3, 20));
+  std::ofstream("F.LST") << "A.PNG\nS.SLD\nB.PNG\nA.PNG\nC.PNG\n";
+  const size_t fli_frame = 320 * 200 * 4, flc_frame = 40 * 30 * 4;
+  const size_t saved = picture_cache_limit;
+  for (const bool flc : {false, true}) {
+    const size_t one = flc ? flc_frame : fli_frame;
+    std::vector<Bytes> files;
+    for (const size_t limit : {saved, one * 3 / 2, one * 5 / 2, size_t(0)}) {
+      picture_cache_limit = limit;
+      std::vector<std::string> args = {"F.LST", "out"};
+      if (flc) args.insert(args.begin(), "--flc");
+      std::string err;
+      EXPECT_EQ(run_in_process(args, &err), 0) << err;
+      files.push_back(read_bytes(flc ? "out.flc" : "out.fli"));
+    }
+    picture_cache_limit = saved;
+    ASSERT_GT(files[0].size(), 128u);
+    for (size_t k = 1; k < files.size(); k++) EXPECT_TRUE(files[k] == files[0]) << (flc ? "FLC" : "FLI") << " " << k;
+  }
 }
 
 // Sizes and delays out of range, or given for an FLI, are refused before
