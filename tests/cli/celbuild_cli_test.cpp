@@ -675,6 +675,37 @@ TEST_F(Celbuild, RunStoppedByASignalLeavesThePreviousAnimation) {
   }
 }
 
+// The same for an FLC: a signal while it is written leaves the FLC from
+// before as it was and nothing beside it.
+TEST_F(Celbuild, FlcRunStoppedByASignalLeavesThePreviousAnimation) {
+  put("a.sld", line_slide(1, 10));
+  put_text("old", "A.SLD\n");
+  ASSERT_EQ(run({"--flc", "old", "movie"}).status, 0);
+  const Bytes before = read_bytes(at("movie.flc"));
+  put("pic.rnd", replay_file(320, 60));
+  std::string list;
+  for (int i = 0; i < 12000; i++) list += i % 2 ? "PIC.RND\n" : "A.SLD\n";
+  put_text("long", list);
+  const std::vector<std::string> inputs = entries();
+  const fs::path io = base / "io";
+  for (const char* f : {"out", "err", "status"}) fs::remove(io / f);
+  const std::string writing = "grep -q Creating " + shell_quote((io / "out").string());
+  const std::string script = "cd " + shell_quote(dir.string()) + " && { " + shell_quote(CELBUILD_EXE) +
+                             " --flc long movie 10 >" + shell_quote((io / "out").string()) + " 2>" +
+                             shell_quote((io / "err").string()) +
+                             " & p=$!; i=0; while [ $i -lt 3000 ] && kill -0 $p 2>/dev/null && ! " + writing +
+                             "; do sleep 0.01; i=$((i+1)); done; kill -TERM $p; wait $p; echo $? >" +
+                             shell_quote((io / "status").string()) + "; }";
+  int rc = std::system(("sh -c " + shell_quote(script)).c_str());
+  (void)rc;
+  EXPECT_EQ(std::atoi(read_text(io / "status").c_str()), 128 + 15);
+  EXPECT_EQ(read_bytes(at("movie.flc")), before);
+  const std::string err = read_text(io / "err");
+  const std::string said = "Conversion interrupted: MOVIE.FLC not written.\n";
+  EXPECT_TRUE(err.size() >= said.size() && err.compare(err.size() - said.size(), said.size(), said) == 0) << err;
+  EXPECT_EQ(entries(), inputs) << "nothing left beside it";
+}
+
 // Both passes read the list to its end: a list that never ends (a FIFO,
 // a device) or is beyond all measure is refused unread, as a list that
 // cannot be opened.
