@@ -40,10 +40,18 @@
     static async create() {
       const d = new Decoder();
       const u32 = () => new Uint32Array(d.x.memory.buffer);
+      // A view of the memory, made again only when the memory has grown.
+      let heap = null;
       const imports = {
         env: {
           web_read: (pos, dest, n) => {
-            new Uint8Array(d.x.memory.buffer, dest, n).set(d.bytes.subarray(pos, pos + n));
+            if (!heap || heap.buffer !== d.x.memory.buffer) heap = new Uint8Array(d.x.memory.buffer);
+            const bytes = d.bytes;
+            if (n <= 64) {
+              for (let i = 0; i < n; i++) heap[dest + i] = bytes[pos + i];
+            } else {
+              heap.set(bytes.subarray(pos, pos + n), dest);
+            }
           },
           emscripten_notify_memory_growth: () => {},
         },
@@ -100,6 +108,7 @@
                      border-radius: 4px; padding: 2px 8px; }
     button:disabled { opacity: 0.5; }
     .frame { font-variant-numeric: tabular-nums; min-width: 9em; }
+    .play { min-width: 5em; }
     .message { color: #fc6; margin-top: 6px; white-space: pre-line; }
     .message:empty { display: none; }
     .keys { color: #999; font-size: 12px; margin-top: 4px; }
@@ -109,9 +118,9 @@
     <style>${STYLE}</style>
     <div class="screen"><canvas width="320" height="200"></canvas></div>
     <div class="bar">
-      <button class="first" title="Frame 1 (Home)">&#x23EE;</button>
-      <button class="play" title="Play / pause (Space)">&#x25B6;</button>
-      <button class="step" title="Next frame (Right arrow)">&#x23ED;</button>
+      <button class="first" title="Frame 1 (Home)">&#x25C0;&#x25C0; 1</button>
+      <button class="play" title="Play / pause (Space)">Play</button>
+      <button class="step" title="Next frame (Right arrow)">Step &#x25B6;</button>
       <label>Speed <select class="rate">
         <option value="0.25">&#xBC;&#xD7;</option><option value="0.5">&#xBD;&#xD7;</option>
         <option value="1" selected>1&#xD7;</option><option value="2">2&#xD7;</option>
@@ -351,8 +360,10 @@
       const ok = this.canPlay() && !this.message;
       this.ui.play.disabled = this.ui.step.disabled = !ok;
       this.ui.first.disabled = this.kind === KIND_NONE;
-      this.ui.play.innerHTML = this.playing ? "&#x23F8;" : "&#x25B6;";
-      this.ui.frame.textContent = this.kind === KIND_NONE ? "" : `Frame ${this.frame} / ${this.frames}`;
+      this.ui.play.textContent = this.playing ? "Pause" : "Play";
+      this.ui.frame.textContent = this.kind === KIND_NONE ? ""
+        : this.kind === KIND_GIF ? `Picture ${this.canvas.width} \u00D7 ${this.canvas.height}`
+        : `Frame ${this.frame} / ${this.frames}`;
     }
 
     // ---- Timing ----
@@ -394,5 +405,7 @@
     }
   }
 
+  // The readers without the element, for the benchmark page.
+  FlicPlayer.Decoder = Decoder;
   customElements.define("flic-player", FlicPlayer);
 })();

@@ -44,6 +44,7 @@ struct PLAYER {
   long frame1_pos, frame2_pos;
   uint8_t fli_pixels[64000];
   uint8_t fli_cmap[768];
+  uint8_t fli_record[FLI_COMP_BUF];  // one frame record at a time
   // FLC: where frame 2 begins
   long flc_frame2_pos;
   // GIF
@@ -66,7 +67,7 @@ void close_all() {
 
 int read_fli() {
   VIDEO_FORM form{0, 0, 320, 200, 320, player.fli_pixels, player.fli_cmap, 0};
-  return next_fli_frame(NAME, player.handle, &form, 0);
+  return read_fli_frame(NAME, player.handle, &form, player.fli_record, 0);
 }
 
 int fli_first() {
