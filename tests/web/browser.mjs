@@ -71,6 +71,7 @@ export async function pick(page, file) {
 // In the page: the canvas as RGB, hashed, with its size.
 export async function canvasHash(page) {
   return page.evaluate(async () => {
+    // The page's own player, or the one player of a page that embeds it.
     const el = document.querySelector("flic-player");
     const c = el.shadowRoot.querySelector("canvas");
     const data = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;

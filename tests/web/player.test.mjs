@@ -2,7 +2,8 @@
 // element's canvas equals the native readers' frame, the timing of the
 // schedule, the file button, drag and drop, the keys, damaged files.
 import assert from "node:assert/strict";
-import { mkdirSync, readFileSync } from "node:fs";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import http from "node:http";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { canvasHash, env, firstDifference, launch, makeFixtures, nativeFrames, pick, scratch, sha256, until } from "./browser.mjs";
@@ -237,4 +238,80 @@ describe("damaged files", () => {
       await page.evaluate(() => document.querySelector("flic-player").setRate(1));
     });
   }
+});
+
+describe("large files", () => {
+  test("a 100 MB file plays without being copied into the decoder's memory", async () => {
+    // 1600 frames of whole pictures: frame k all colour k % 256.
+    const frames = 1600, record = 16 + 6 + 64000;
+    const bytes = Buffer.alloc(128 + (frames + 1) * record);
+    bytes.writeUInt32LE(bytes.length, 0);
+    bytes.writeUInt16LE(0xaf11, 4);
+    bytes.writeUInt16LE(frames, 6);
+    bytes.writeUInt16LE(320, 8);
+    bytes.writeUInt16LE(200, 10);
+    bytes.writeUInt16LE(8, 12);
+    bytes.writeUInt16LE(1, 16);
+    for (let k = 0; k <= frames; k++) {
+      const at = 128 + k * record;
+      bytes.writeUInt32LE(record, at);
+      bytes.writeUInt16LE(0xf1fa, at + 4);
+      bytes.writeUInt16LE(1, at + 6);
+      bytes.writeUInt32LE(6 + 64000, at + 16);
+      bytes.writeUInt16LE(16, at + 20);
+      bytes.fill((k % frames) & 0xff, at + 22, at + record);
+    }
+    assert.ok(bytes.length > 100e6);
+    const file = path.join(work.dir, "large.fli");
+    writeFileSync(file, bytes);
+    const loads = await page.evaluate(() => {
+      document.querySelector("flic-player").setAttribute("paused", "");
+      return window.loads;
+    });
+    await pick(page, file);
+    await until(page, (n) => window.loads > n, loads);
+    const seen = await page.evaluate(() => {
+      const el = document.querySelector("flic-player");
+      for (let i = 0; i < 999; i++) el.step();
+      const c = el.shadowRoot.querySelector("canvas").getContext("2d").getImageData(0, 0, 1, 1).data;
+      return { frame: el.frame, frames: el.frames, memory: el.decoder.x.memory.buffer.byteLength,
+               pixel: [...c.subarray(0, 3)], message: el.message };
+    });
+    assert.equal(seen.message, "");
+    assert.equal(seen.frames, 1600);
+    assert.equal(seen.frame, 1000);
+    assert.deepEqual(seen.pixel, [0, 0, 0], "no colours given: register 999 % 256 is black");
+    assert.ok(seen.memory < 16 << 20, `the decoder's memory is ${seen.memory} bytes`);
+  });
+});
+
+describe("a page that embeds the element with one line", () => {
+  test("plays an FLI from its src over HTTP", async () => {
+    const files = { "/flic-player.js": path.join(env.web, "flic-player.js"), "/walk.fli": fixture("chunks.fli") };
+    const server = http.createServer((req, res) => {
+      if (req.url === "/") {
+        res.setHeader("content-type", "text/html");
+        res.end('<!DOCTYPE html><script src="flic-player.js"></script><flic-player src="walk.fli" paused></flic-player>');
+      } else if (files[req.url]) {
+        res.end(readFileSync(files[req.url]));
+      } else {
+        res.statusCode = 404;
+        res.end();
+      }
+    });
+    await new Promise((r) => server.listen(0, "127.0.0.1", r));
+    const other = await browser.newPage();
+    try {
+      await other.goto(`http://127.0.0.1:${server.address().port}/`);
+      await until(other, () => document.querySelector("flic-player")?.frame === 1);
+      const native = nativeFrames(fixture("chunks.fli"), 2, work.dir);
+      const hash = await canvasHash(other);
+      assert.equal(hash.hash, sha256(native.frames[0]));
+      await other.evaluate(() => document.querySelector("flic-player").step());
+      assert.equal((await canvasHash(other)).hash, sha256(native.frames[1]));
+    } finally {
+      await other.close();
+      server.close();
+    }
+  });
 });
