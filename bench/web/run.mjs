@@ -1,13 +1,15 @@
 // Decoding speed in Chromium beside the native decoder's, frame for frame:
 //
-//   scripts/web BUILD/web
 //   node bench/web/run.mjs BUILD FILE.FLI|FILE.FLC ...
 //
 // For each file: the native figure from bench_decode's file_fli or
 // bench_flc's file_flc (one frame decoded, going round the animation), and
 // the same in headless Chromium from BUILD/web/bench.html (the compiled
 // readers, called from JavaScript a frame at a time, also going round).
-// Both in microseconds a frame, with their ratio.
+// Both in microseconds a frame, with their ratio. Then each file played
+// for 3 s in the element: how late after its due time each frame reached
+// the canvas (a frame is drawn at the display refresh after its time).
+// The player is built first into BUILD/web (scripts/web).
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -34,6 +36,8 @@ function native(file) {
   return median.real_time * scale;
 }
 
+execFileSync(path.join(path.dirname(new URL(import.meta.url).pathname), "../../scripts/web"),
+  [path.join(build, "web")], { stdio: "ignore" });
 const profile = mkdtempSync(path.join(tmpdir(), "flic-bench-"));
 const browser = await launch(profile);
 try {
@@ -52,6 +56,15 @@ try {
     }
     console.log(`${path.basename(file).padEnd(28)}  ${`${r.width}x${r.height}`.padEnd(10)}` +
       `${n.toFixed(1).padStart(10)}  ${r.us.toFixed(1).padStart(12)}  ${(r.us / n).toFixed(2).padStart(6)}`);
+  }
+  console.log("\nfile                          frame ms   frames shown   late ms: mean   worst");
+  for (const file of files) {
+    const r = await page.evaluate(async (b64) => {
+      const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+      return window.schedule(bytes);
+    }, readFileSync(file).toString("base64"));
+    console.log(`${path.basename(file).padEnd(28)}  ${r.length.toFixed(1).padStart(8)}  ${String(r.frames).padStart(13)}` +
+      `  ${r.mean.toFixed(1).padStart(13)}  ${r.worst.toFixed(1).padStart(6)}${r.message ? "  " + r.message : ""}`);
   }
 } finally {
   await browser.close();

@@ -2,7 +2,7 @@
 // element's canvas equals the native readers' frame, the timing of the
 // schedule, the file button, drag and drop, the keys, damaged files.
 import assert from "node:assert/strict";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import http from "node:http";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
@@ -313,5 +313,13 @@ describe("a page that embeds the element with one line", () => {
       await other.close();
       server.close();
     }
+  });
+});
+
+describe("size", () => {
+  test("the page, its script and the WebAssembly in it take at most 250 KB", () => {
+    const bytes = ["index.html", "flic-player.js"].map((f) => statSync(path.join(env.web, f)).size);
+    const total = bytes.reduce((a, b) => a + b, 0);
+    assert.ok(total <= 250 * 1024, `${total} bytes`);
   });
 });
