@@ -157,11 +157,12 @@
       this.timing = [];     // {frame, target, shown} of the frames played, for tests
       this.loads = 0;       // counts loads, so that a late one loses to a newer one
       this.raf = 0;
-      this.ui.first.onclick = () => this.first();
-      this.ui.play.onclick = () => this.toggle();
-      this.ui.step.onclick = () => this.step();
-      this.ui.rate.onchange = () => this.setRate(Number(this.ui.rate.value));
-      this.ui.loop.onchange = () => { this.loop = this.ui.loop.checked; };
+      // After a click the keys are the element's again.
+      this.ui.first.onclick = () => { this.first(); this.focus(); };
+      this.ui.play.onclick = () => { this.toggle(); this.focus(); };
+      this.ui.step.onclick = () => { this.step(); this.focus(); };
+      this.ui.rate.onchange = () => { this.setRate(Number(this.ui.rate.value)); this.focus(); };
+      this.ui.loop.onchange = () => { this.loop = this.ui.loop.checked; this.focus(); };
       this.addEventListener("keydown", (e) => this.onKey(e));
       this.addEventListener("dragover", (e) => { e.preventDefault(); this.classList.add("over"); });
       this.addEventListener("dragleave", () => this.classList.remove("over"));
@@ -349,6 +350,11 @@
 
     onKey(e) {
       if (e.altKey || e.ctrlKey || e.metaKey) return;
+      // A control of the bar reached with Tab takes its own keys (Space
+      // presses a button, the arrows move through the speeds).
+      const from = e.composedPath()[0];
+      if (from instanceof HTMLSelectElement || (from instanceof HTMLInputElement && e.key === " ") ||
+          (from instanceof HTMLButtonElement && (e.key === " " || e.key === "Enter"))) return;
       if (e.key === " " || e.code === "Space") this.toggle();
       else if (e.key === "ArrowRight") this.step();
       else if (e.key === "Home") this.first();

@@ -123,6 +123,11 @@ describe("controls", () => {
     await page.evaluate(() => document.activeElement.blur());
     await page.keyboard.press("ArrowRight");
     assert.equal((await state()).frame, stopped + 1);
+    // A click on Play, then Space: paused again, not toggled twice.
+    await page.click("flic-player >>> .play");
+    assert.equal((await state()).playing, true);
+    await page.keyboard.press("Space");
+    assert.equal((await state()).playing, false);
   });
 
   test("loop off stops at the last frame; loop on goes on past it", async () => {
