@@ -38,11 +38,16 @@ int fli(const char* name, int count) {
   std::vector<uint8_t> pixels(64000, 0), cmap(768, 0);
   VIDEO_FORM form{0, 0, 320, 200, 320, pixels.data(), cmap.data(), 0};
   std::printf("320 200\n");
-  if (!next_fli_frame(name, h, &form, 0)) return 1;
+  std::fflush(stdout);
+  auto failed = [&] {
+    jclose(h);
+    return 1;
+  };
+  if (!next_fli_frame(name, h, &form, 0)) return failed();
   const long second = jseek(h, 0, 1);
   put_frame(pixels.data(), cmap.data(), 64000);
   for (int k = 1, frame = 1; k < count; k++) {
-    if (!next_fli_frame(name, h, &form, 0)) return 1;
+    if (!next_fli_frame(name, h, &form, 0)) return failed();
     if (frame >= head.frames) {
       jseek(h, second, 0);
       frame = 1;
@@ -59,12 +64,17 @@ int flc(const char* name, int count) {
   FLC_FILE f;
   if (!open_flc(name, &f)) return 1;
   std::printf("%d %d\n", f.head.width, f.head.height);
+  std::fflush(stdout);
+  auto failed = [&] {
+    close_flc(&f);
+    return 1;
+  };
   const size_t n = size_t(f.head.width) * f.head.height;
-  if (!next_flc_frame(name, &f)) return 1;
+  if (!next_flc_frame(name, &f)) return failed();
   const long second = jseek(f.handle, 0, 1);
   put_frame(f.picture, f.cmap, n);
   for (int k = 1, frame = 1; k < count; k++) {
-    if (!next_flc_frame(name, &f)) return 1;
+    if (!next_flc_frame(name, &f)) return failed();
     if (frame >= f.head.frames) {
       jseek(f.handle, second, 0);
       frame = 1;
@@ -80,7 +90,11 @@ int flc(const char* name, int count) {
 int gif(const char* name) {
   int error = 0;
   GifFileType* g = DGifOpenFileName(name, &error);
-  if (!g || DGifSlurp(g) != GIF_OK || g->ImageCount < 1) return 1;
+  if (!g) return 1;
+  if (DGifSlurp(g) != GIF_OK || g->ImageCount < 1) {
+    DGifCloseFile(g, &error);
+    return 1;
+  }
   const SavedImage& image = g->SavedImages[0];
   const int w = image.ImageDesc.Width, h = image.ImageDesc.Height;
   // Colours as the player takes them: the global table, the first entries
