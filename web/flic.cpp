@@ -29,7 +29,11 @@
 #include "web/gif_picture.h"
 #include "web/host.h"
 
+#if defined(__wasm__)
 #define FLIC_EXPORT(name) extern "C" __attribute__((export_name(#name), used))
+#else
+#define FLIC_EXPORT(name) extern "C"
+#endif
 
 enum { FLIC_NONE = 0, FLIC_FLI = 1, FLIC_FLC = 2, FLIC_GIF = 3 };
 
@@ -141,9 +145,7 @@ FLIC_EXPORT(flic_open) int flic_open(uint32_t size) {
   // A file of one frame that could not be read whole still shows what was
   // decoded of it; one that gave nothing at all is refused.
   if (!ok && player.width == 0) {
-    const int kind = player.kind;
     close_all();
-    (void)kind;
     return FLIC_NONE;
   }
   player.frame = 1;
