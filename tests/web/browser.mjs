@@ -13,6 +13,8 @@ export const env = {
   fixtures: process.env.FLIC_FIXTURES,  // the webfixtures tool
   frames: process.env.FLIC_FRAMES,      // the webframes tool
   chromium: process.env.FLIC_CHROMIUM || "/usr/bin/chromium",
+  mksamples: process.env.FLIC_MKSAMPLES,
+  celbuild: process.env.FLIC_CELBUILD,
 };
 
 export function scratch() {
@@ -22,6 +24,11 @@ export function scratch() {
 
 export function makeFixtures(dir) {
   execFileSync(env.fixtures, [dir]);
+  // The built-in samples, and animations celbuild makes of them, as a
+  // user's first session makes them.
+  execFileSync(env.mksamples, [dir]);
+  execFileSync(env.celbuild, ["SLIDES.LST", "slides", "4"], { cwd: dir, stdio: "ignore" });
+  execFileSync(env.celbuild, ["RENDER.LST", "render", "3"], { cwd: dir, stdio: "ignore" });
   // A second GIF of another size, interlaced, written by ImageMagick.
   execFileSync("convert", [path.join(dir, "scene.gif"), "-crop", "203x117+11+7", "+repage",
     "-interlace", "GIF", path.join(dir, "small.gif")]);

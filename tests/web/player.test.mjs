@@ -60,20 +60,25 @@ describe("each frame on the canvas is the native reader's", () => {
     { name: "s640.flc", count: 7, what: "FLC 640 x 480" },
     { name: "odd161.flc", count: 8, what: "FLC of an odd width" },
     { name: "odd333.flc", count: 7, what: "FLC of an odd width, no ring frame" },
+    { name: "slides.fli", count: 0, what: "FLI made by celbuild of slides" },
+    { name: "render.fli", count: 0, what: "FLI made by celbuild of renderings" },
+    { name: "TITLE.GIF", count: 1, what: "GIF of the samples" },
     { name: "scene.gif", count: 1, what: "GIF 320 x 200" },
     { name: "small.gif", count: 1, what: "GIF 203 x 117, interlaced" },
   ];
   for (const c of cases) {
     test(`${c.what} (${c.name})`, async () => {
       await open(c.name);
-      const native = nativeFrames(fixture(c.name), c.count, work.dir);
-      assert.equal(native.frames.length, c.count);
-      for (let k = 0; k < c.count; k++) {
+      // 0: every frame of the file, the ring frame and frame 2 again.
+      const count = c.count || readFileSync(fixture(c.name)).readUInt16LE(6) + 2;
+      const native = nativeFrames(fixture(c.name), count, work.dir);
+      assert.equal(native.frames.length, count);
+      for (let k = 0; k < count; k++) {
         const got = await canvasHash(page);
         assert.deepEqual([got.w, got.h], [native.w, native.h], "canvas size");
         if (got.hash !== sha256(native.frames[k]))
           assert.fail(`frame ${k + 1} in playing order differs: ${await firstDifference(page, native.frames[k])}`);
-        if (k + 1 < c.count) await page.evaluate(() => document.querySelector("flic-player").step());
+        if (k + 1 < count) await page.evaluate(() => document.querySelector("flic-player").step());
       }
       const s = await state();
       assert.equal(s.message, "");
@@ -241,6 +246,38 @@ describe("damaged files", () => {
       // The tab still answers, and plays the next file.
       assert.equal(await page.evaluate(() => 6 * 7), 42);
       await page.evaluate(() => document.querySelector("flic-player").setRate(1));
+    });
+  }
+});
+
+describe("files damaged at random places", () => {
+  // Bytes overwritten at seeded places; each frame stepped through must
+  // come back (a message or a frame), never a trap out of the decoder.
+  const damaged = (name, seed) => {
+    const bytes = Buffer.from(readFileSync(fixture(name)));
+    let x = seed * 2654435761 >>> 0;
+    const next = () => (x = (x * 1103515245 + 12345) >>> 0);
+    for (let i = 0; i < 40; i++) bytes[128 + (next() % (bytes.length - 128))] = next() & 0xff;
+    return bytes;
+  };
+  for (const name of ["chunks.fli", "s320.flc", "odd161.flc", "render.fli", "scene.gif"]) {
+    test(name, async () => {
+      for (let seed = 1; seed <= 6; seed++) {
+        const r = await page.evaluate(async (b64) => {
+          const el = document.querySelector("flic-player");
+          el.setAttribute("paused", "");
+          try {
+            await el.load(Uint8Array.from(atob(b64), (ch) => ch.charCodeAt(0)));
+            for (let i = 0; i < 30 && !el.message; i++) el.step();
+            el.first();
+            return { ok: true, frame: el.frame };
+          } catch (e) {
+            return { ok: false, error: String(e) };
+          }
+        }, damaged(name, seed).toString("base64"));
+        assert.ok(r.ok, `seed ${seed}: ${r.error}`);
+      }
+      assert.equal(await page.evaluate(() => 6 * 7), 42);
     });
   }
 });
