@@ -51,8 +51,7 @@ export const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex"
 
 export async function launch(profileDir) {
   const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-    "--disable-background-networking", "--disable-component-update", "--disable-sync",
-    "--allow-file-access-from-files"];
+    "--disable-background-networking", "--disable-component-update", "--disable-sync"];
   if (process.getuid?.() === 0) args.push("--no-sandbox");
   return puppeteer.launch({
     executablePath: env.chromium,
