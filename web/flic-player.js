@@ -27,6 +27,9 @@
   let compiled = null;
   function wasmModule() {
     if (!compiled) {
+      // The copy in the source tree has no WebAssembly in it yet.
+      if (WASM_BASE64.startsWith("@"))
+        return Promise.reject(new Error("this copy of the player is not built: run scripts/web, then use build/web"));
       const text = atob(WASM_BASE64);
       const bytes = new Uint8Array(text.length);
       for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
