@@ -221,6 +221,8 @@
       this.name = name;
       this.kind = this.decoder.open(bytes);
       const x = this.decoder.x;
+      // A header of 0 frames: frame 1 alone, nothing to play through.
+      this.still = x.flic_frames() === 0;
       this.frames = this.kind === KIND_NONE ? 0 : Math.max(1, x.flic_frames());
       this.frame = this.kind === KIND_NONE ? 0 : 1;
       this.speed = x.flic_speed();
@@ -289,7 +291,7 @@
       return true;
     }
 
-    canPlay() { return this.kind === KIND_FLI || this.kind === KIND_FLC; }
+    canPlay() { return (this.kind === KIND_FLI || this.kind === KIND_FLC) && !this.still; }
 
     frameMs() {
       const ms = this.kind === KIND_FLI ? this.speed * FLI_TICK_MS : this.speed;
@@ -300,7 +302,6 @@
 
     play() {
       if (!this.canPlay() || this.playing || this.message) return;
-      if (this.frames <= 1 && this.speed === 0) return;
       if (this.frame >= this.frames && !this.loop) this.restart();
       this.playing = true;
       this.startSchedule(performance.now());
