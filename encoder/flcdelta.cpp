@@ -69,7 +69,7 @@ uint8_t* grid_packets(const uint8_t* a, const uint8_t* b, int o, int first, int 
         const uint8_t* pa = a + x + 2 * n;
         const uint8_t* pb = b + x + 2 * n;
         if (word_eq(pa, pb) && (k + n + 1 >= nw || word_eq(pa + 2, pb + 2))) break;
-        if (k + n + 3 < nw && word_eq(pb, pb + 2) && word_eq(pb, pb + 4) && word_eq(pb, pb + 6)) break;
+        if (k + n + 2 < nw && word_eq(pb, pb + 2) && word_eq(pb, pb + 4)) break;
         ++n;
       }
       *out++ = uint8_t(n);
