@@ -112,9 +112,16 @@ void show_if_changed(SHOW_WHY why) {
   if (graphics_mode() && backend_wants_frames() && frame_changed()) backend_show(why);
 }
 
+// The pointer held within the mode's pixels.
+void clamp_pointer() {
+  if (F.px > screen.w - 1) F.px = screen.w - 1;
+  if (F.py > screen.h - 1) F.py = screen.h - 1;
+}
+
 // Video memory becomes mode 13h's 320 x 200 bytes again.
 void back_to_13h_memory() {
   screen = SCREEN{video_memory, 320, 200, false};
+  clamp_pointer();
   if (!F.extended) return;
   F.extended.reset();
   F.shown.reset(new uint8_t[64000]());
@@ -281,8 +288,7 @@ bool mach_set_extended_mode(int width, int height) {
   F.mode = MACH_MODE_EXTENDED;
   dac_bits = 6;
   F.shown_valid = false;
-  // The pointer stays where it was, within the new mode.
-  input_pointer(F.px, F.py);
+  clamp_pointer();
   backend_show(SHOW_MODE);
   return true;
 }
