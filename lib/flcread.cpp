@@ -39,6 +39,12 @@ int decode_colours(ChunkReader in, FLC_PICTURE* pic, int shift) {
       run_copy(out, rgb, size_t(count) * 3);
     else
       for (unsigned k = 0; k < count * 3; k++) out[k] = uint8_t(rgb[k] >> shift);
+    if (uint8_t* out8 = pic->cmap8 ? pic->cmap8 + index * 3 : nullptr) {
+      if (shift != 0)
+        run_copy(out8, rgb, size_t(count) * 3);
+      else
+        for (unsigned k = 0; k < count * 3; k++) out8[k] = uint8_t(((rgb[k] & 63) << 2) | ((rgb[k] & 63) >> 4));
+    }
     if (pic->cmap_first == pic->cmap_end) {
       pic->cmap_first = int(index);
       pic->cmap_end = int(index + count);
@@ -432,7 +438,8 @@ int skip_to_frame(int handle, uint32_t* size) {
 }
 
 void free_buffers(FLC_FILE* f) {
-  if (f->picture) gentle_freemem(f->picture);
+  if (f->picture && !f->picture_lent) gentle_freemem(f->picture);
+  f->picture_lent = 0;
   if (f->scratch) gentle_freemem(f->scratch);
   if (f->record) gentle_freemem(f->record);
   f->picture = nullptr;
@@ -556,11 +563,24 @@ int next_flc_frame(const char* name, FLC_FILE* f) {
     lib_alerts.truncated(name);
     return 0;
   }
-  FLC_PICTURE pic{f->picture, f->head.width, f->head.height, f->cmap, 0, 0, f->scratch};
+  FLC_PICTURE pic{f->picture, f->head.width, f->head.height, f->cmap, 0, 0, f->scratch, f->cmap8};
   decode_flc_frame(f->record, size, &pic);
   f->cmap_first = pic.cmap_first;
   f->cmap_end = pic.cmap_end;
   return 1;
+}
+
+void flc_decode_into(FLC_FILE* f, uint8_t* pixels) {
+  if (!pixels || pixels == f->picture) return;
+  const size_t n = size_t(f->head.width) * f->head.height;
+  if (f->picture) {
+    std::memcpy(pixels, f->picture, n);
+    if (!f->picture_lent) gentle_freemem(f->picture);
+  } else {
+    std::memset(pixels, 0, n);
+  }
+  f->picture = pixels;
+  f->picture_lent = 1;
 }
 
 void close_flc(FLC_FILE* f) {

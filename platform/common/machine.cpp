@@ -112,6 +112,12 @@ void show_if_changed(SHOW_WHY why) {
   if (graphics_mode() && backend_wants_frames() && frame_changed()) backend_show(why);
 }
 
+// An extended mode's last picture is shown before the mode goes (its
+// memory goes with it).
+void leaving_extended_mode() {
+  if (F.mode == MACH_MODE_EXTENDED) show_if_changed(SHOW_WAIT);
+}
+
 // The pointer held within the mode's pixels.
 void clamp_pointer() {
   if (F.px > screen.w - 1) F.px = screen.w - 1;
@@ -230,6 +236,7 @@ using namespace fbm;
 bool mach_set_video_mode(int mode) {
   service();
   activity();
+  leaving_extended_mode();
   bool keep = (mode & 0x80) != 0;  // bit 7 asks the BIOS not to clear memory
   mode &= 0x7F;
   if (mode == 0x13) {
@@ -276,6 +283,7 @@ bool mach_set_extended_mode(int width, int height) {
                   height);
     return false;
   }
+  leaving_extended_mode();
   const SCREEN before = screen;
   screen = SCREEN{memory.get(), width, height, true};
   if (!backend_open_display(F.video_error, sizeof F.video_error)) {

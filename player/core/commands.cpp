@@ -7,6 +7,7 @@
 #include "lib/misc.h"
 #include "player/core/gif.h"
 #include "player/core/playback.h"
+#include "player/core/bigscreen.h"
 #include "player/core/player.h"
 #include "player/core/title.h"
 #include "player/script/script.h"
@@ -65,6 +66,7 @@ void cmd_load_script() {
   show_title(current_name);
   run_script(current_name);
   if (exit_to_dos) exit_player();
+  big_leave();  // the interactive screen is mode 13h
   clear_player();
   set_fixed_colours();
 }

@@ -11,6 +11,7 @@
 #include "lib/vga.h"
 #include "platform/dosfs.h"
 #include "platform/machine.h"
+#include "player/core/bigscreen.h"
 #include "player/core/input.h"
 #include "player/core/panel.h"
 #include "player/core/playback.h"
@@ -106,6 +107,7 @@ void interface_reset_state() {
 }
 
 void player_reset_state() {
+  big_reset_state();
   run_state_reset();
   playback_reset_state();
   panel_reset_state();
@@ -211,7 +213,7 @@ int play_command_line(int argc, char** argv) {
   show_title(name.data());
   run_script(name.data());
   if (exit_to_dos) return 0;
-
+  big_leave();  // the interactive screen is mode 13h
   clear_player();
   set_fixed_colours();
   stop_enabled = 1;

@@ -1,0 +1,39 @@
+// Pictures larger than the 320 x 200 screen shown at their own size: an
+// FLC or GIF wider than 320 or taller than 200, played from the command
+// line or a script, goes into an extended mode of max(w, 320) x
+// max(h, 200), the picture centred on colour 0, with the DAC at 8 bits a
+// channel so the file's colours show exactly. While that mode is on, the
+// screen form (display_form) is the 320 x 200 window at the mode's centre
+// (rows the mode's width apart), so alerts are drawn there in the same font
+// and colours, and the pointer is read in that window.
+#pragma once
+
+#include <cstdint>
+
+// Whether a picture of w x h is shown at its own size (larger than the
+// 320 x 200 screen in either direction).
+inline bool big_picture(int w, int h) { return w > 320 || h > 200; }
+
+// The size of the first picture of a GIF or the frames of an FLC file,
+// read quietly; false when the file is neither or cannot be read (its
+// reader then says why, on the usual path).
+bool picture_size_of(const char* name, int* w, int* h);
+
+// Sets the extended mode for a w x h picture (kept when it is on already at
+// that size; its memory is then cleared). False, with mode 13h kept, when
+// the mode cannot be set: the picture then goes the usual way.
+bool big_enter(int w, int h);
+// Back to mode 13h as it was left (its memory and colours), when an
+// extended mode is on.
+void big_leave();
+bool big_active();
+// Where a w x h picture stands, centred, in the mode's video memory; its
+// rows lie big_bpr() bytes apart.
+uint8_t* big_place(int w, int h);
+int big_bpr();
+// The left and top of the 320 x 200 window at the mode's centre (0, 0 in
+// mode 13h), and the mode's size (320 x 200 in mode 13h).
+void big_window(int* x, int* y, int* w, int* h);
+
+// Back to the start (tests run many scenes in one process).
+void big_reset_state();
