@@ -15,7 +15,6 @@ namespace {
 struct BIG_STATE {
   bool active = false;
   int w = 320, h = 200;  // the mode's size
-  uint8_t dac_13h[768] = {};  // mode 13h's colours as they were left
 };
 
 BIG_STATE big;
@@ -79,7 +78,6 @@ bool picture_size_of(const char* name, int* w, int* h) {
 
 bool big_enter(int w, int h) {
   const int mw = w > 320 ? w : 320, mh = h > 200 ? h : 200;
-  if (!big.active) std::memcpy(big.dac_13h, mach_dac(), sizeof big.dac_13h);
   if (!mach_set_extended_mode(mw, mh)) {
     if (big.active) big_leave();
     return false;
@@ -98,11 +96,17 @@ void big_leave() {
   big.active = false;
   big.w = 320;
   big.h = 200;
-  // Mode 13h's memory was kept aside while the extended mode was on.
-  dos_set_vmode(0x93);
+  // Mode 13h comes back cleared, in the colours the picture left (white
+  // after a fade out), as the screen would stand had the picture been
+  // shown in mode 13h.
+  uint8_t levels[768];
+  std::memcpy(levels, mach_dac(), sizeof levels);
+  if (mach_dac_width() == 8)
+    for (uint8_t& v : levels) v = uint8_t(v >> 2);
+  dos_set_vmode(0x13);
   display_form.p = mach_video_memory();
   display_form.bpr = 320;
-  jset_colors(0, 256, big.dac_13h);
+  jset_colors(0, 256, levels);
 }
 
 bool big_active() { return big.active; }

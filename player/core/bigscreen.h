@@ -23,8 +23,8 @@ bool picture_size_of(const char* name, int* w, int* h);
 // that size; its memory is then cleared). False, with mode 13h kept, when
 // the mode cannot be set: the picture then goes the usual way.
 bool big_enter(int w, int h);
-// Back to mode 13h as it was left (its memory and colours), when an
-// extended mode is on.
+// Back to mode 13h, cleared, in the colours the extended mode had (at 6
+// bits), when an extended mode is on.
 void big_leave();
 bool big_active();
 // Where a w x h picture stands, centred, in the mode's video memory; its
