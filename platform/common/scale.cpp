@@ -128,6 +128,14 @@ void scaler_draw_rows(SCALER* s, const uint8_t* pixels, const uint32_t table[256
       through_table(pixels + r * stride, table, dst, sw);
       continue;
     }
+    if (!w && s->width < sw) {
+      // Fewer window columns than the picture has: only the pixels shown
+      // go through the table.
+      const uint8_t* src = pixels + r * stride;
+      const uint16_t* col = s->column.data();
+      for (int x = 0; x < s->width; ++x) dst[x] = table[src[col[x]]];
+      continue;
+    }
     through_table(pixels + r * stride, table, a, sw);
     if (w) {
       through_table(pixels + (r + 1) * stride, table, b, sw);
