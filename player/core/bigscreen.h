@@ -35,5 +35,13 @@ int big_bpr();
 // mode 13h), and the mode's size (320 x 200 in mode 13h).
 void big_window(int* x, int* y, int* w, int* h);
 
+// The interactive screen's "view at its own size" (the V key): the
+// animation or picture loaded, when it is larger than the screen, shown in
+// its extended mode (an animation playing round at its speed, with the
+// keys of a show, until a key other than those or the right button; a
+// picture until a key or a click); then the interactive screen comes back
+// as it was. Nothing happens for a file that fits the screen.
+void view_at_own_size();
+
 // Back to the start (tests run many scenes in one process).
 void big_reset_state();

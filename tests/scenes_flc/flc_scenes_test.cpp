@@ -378,3 +378,36 @@ TEST_F(FlcInteractive, PlayingFromThePanelGoesRoundUntilEsc) {
 }
 
 }  // namespace
+
+namespace {
+
+// V on the interactive screen plays the loaded file at its own size until
+// Esc; the screen then comes back as it was, the frame stepped to still
+// there, and stepping goes on from it.
+TEST_F(FlcInteractive, VPlaysTheFileAtItsOwnSizeAndTheScreenComesBackAsItWas) {
+  ASSERT_TRUE(write_bytes(scratch_.path / "BIG.FLC", fixture_file(640, 480, 5, 100, true)));
+  Script k;
+  k.key(KEY_RIGHT).key(0x2F76);  // v
+  k.key(KEY_ESC, 2000).key(KEY_RIGHT).quit();
+  HL_RESULT r;
+  ASSERT_TRUE(hl_run(child_entry, {"reelvu", "big.flc", "640", "480", "5"}, k.s, scratch_.path.c_str(), &r));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(lines_with(r.out, "BAD").empty()) << r.out;
+  std::vector<int> frames;
+  for (const std::string& l : lines_with(r.out, "wait ")) {
+    int n, f, s;
+    if (std::sscanf(l.c_str(), "wait %d frame %d speed %d", &n, &f, &s) == 3) frames.push_back(f);
+  }
+  frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+  EXPECT_EQ(frames, (std::vector<int>{1, 2, 3}));
+  // Meanwhile the frames at their own size, round and round.
+  const std::vector<Bytes> own = expected_screens(640, 480, 5);
+  std::vector<int> seq;
+  for (const HL_CAPTURE& cap : r.captures)
+    for (int f = 0; f < 5; f++)
+      if (shows(cap, own[size_t(f)]) && (seq.empty() || seq.back() != f)) seq.push_back(f);
+  ASSERT_GE(seq.size(), 6u);
+  for (size_t i = 0; i < seq.size(); i++) EXPECT_EQ(seq[i], int(i % 5)) << "picture " << i;
+}
+
+}  // namespace
