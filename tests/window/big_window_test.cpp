@@ -51,10 +51,7 @@ struct BOX {
 
 class BigWindow : public Window {
  protected:
-  void start_with(const std::string& arg) {
-    sh("cd '" + dir.string() + "' && (" + env() + "ASAN_OPTIONS=detect_leaks=0 '" REELVU_PATH "' '" + arg +
-       "' >out.txt 2>&1; echo $? >status) & echo $! >'" + (dir / "reelvu.pid").string() + "'");
-  }
+  void start_with(const std::string& arg) { start_reelvu("'" + arg + "'"); }
 
   BOX geometry(const std::string& wid) {
     BOX g;
