@@ -57,6 +57,12 @@ struct FRONT {
   bool shown_valid = false;
   // An extended mode's video memory.
   std::unique_ptr<uint8_t[]> extended;
+  // Calls of the program into the machine so far, and the one during which
+  // video memory was last found (or made) the same as the frame shown: the
+  // program writes video memory only between its calls, so within one call
+  // (a wait of many wake-ups) one comparison says it for all.
+  uint64_t calls = 0;
+  uint64_t unchanged_in = UINT64_MAX;
 };
 
 FRONT F;
@@ -73,6 +79,13 @@ void deliver_quit() {
 
 // The start of every machine call that looks at the world.
 void service() {
+  ++F.calls;
+  backend_pump();
+  deliver_quit();
+}
+
+// The same, on each wake-up inside one call's wait.
+void service_in_wait() {
   backend_pump();
   deliver_quit();
 }
@@ -87,7 +100,7 @@ void activity() {
 void sleep_until(uint64_t deadline, bool wake_on_input) {
   uint64_t seen = F.inputs;
   for (;;) {
-    service();
+    service_in_wait();
     if (backend_now() >= deadline) break;
     if (wake_on_input && F.inputs != seen) break;
     backend_wait(deadline);
@@ -191,12 +204,16 @@ bool frame_valid() { return F.shown_valid; }
 
 bool frame_changed() {
   if (dac_changed || !F.shown_valid) return true;
-  return std::memcmp(F.shown.get(), screen.pixels, screen_bytes()) != 0;
+  if (F.unchanged_in == F.calls) return false;
+  const bool changed = std::memcmp(F.shown.get(), screen.pixels, screen_bytes()) != 0;
+  if (!changed) F.unchanged_in = F.calls;
+  return changed;
 }
 
 void frame_shown() {
   std::memcpy(F.shown.get(), screen.pixels, screen_bytes());
   F.shown_valid = true;
+  F.unchanged_in = F.calls;
   dac_changed = false;
 }
 
@@ -219,6 +236,7 @@ void machine_reset() {
   F.quit_handler = nullptr;
   F.quit_requested = F.quit_delivered = F.in_handler = false;
   F.shown_valid = false;
+  F.unchanged_in = UINT64_MAX;
   back_to_13h_memory();
   std::memset(video_memory, 0, sizeof video_memory);
   dac_bits = 6;
