@@ -70,6 +70,9 @@ void input_pointer_position(int* x, int* y);
 const uint8_t* frame_last_shown();
 bool frame_valid();    // false until a first frame is shown after a mode set
 bool frame_changed();  // video memory or the DAC differ from the last frame shown
+// frame_changed for a look that may come late (a wait, an idle window): a
+// large video memory is compared only so often.
+bool frame_changed_lately();
 void frame_shown();    // what video memory and the DAC hold now has been shown
 
 int current_mode();

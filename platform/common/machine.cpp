@@ -63,6 +63,7 @@ struct FRONT {
   // (a wait of many wake-ups) one comparison says it for all.
   uint64_t calls = 0;
   uint64_t unchanged_in = UINT64_MAX;
+  uint64_t compared_at = 0;  // when video memory was last compared whole
 };
 
 FRONT F;
@@ -122,13 +123,14 @@ uint64_t next_edge_time() {
 bool graphics_mode() { return F.mode == 0x13 || F.mode == MACH_MODE_EXTENDED; }
 
 void show_if_changed(SHOW_WHY why) {
-  if (graphics_mode() && backend_wants_frames() && frame_changed()) backend_show(why);
+  if (!graphics_mode() || !backend_wants_frames()) return;
+  if (why == SHOW_WAIT ? frame_changed_lately() : frame_changed()) backend_show(why);
 }
 
 // An extended mode's last picture is shown before the mode goes (its
 // memory goes with it).
 void leaving_extended_mode() {
-  if (F.mode == MACH_MODE_EXTENDED) show_if_changed(SHOW_WAIT);
+  if (F.mode == MACH_MODE_EXTENDED && backend_wants_frames() && frame_changed()) backend_show(SHOW_WAIT);
 }
 
 // The pointer held within the mode's pixels.
@@ -205,9 +207,21 @@ bool frame_valid() { return F.shown_valid; }
 bool frame_changed() {
   if (dac_changed || !F.shown_valid) return true;
   if (F.unchanged_in == F.calls) return false;
+  F.compared_at = backend_now();
   const bool changed = std::memcmp(F.shown.get(), screen.pixels, screen_bytes()) != 0;
   if (!changed) F.unchanged_in = F.calls;
   return changed;
+}
+
+bool frame_changed_lately() {
+  if (dac_changed || !F.shown_valid) return true;
+  // Up to a mebibyte of video memory is compared whenever asked; a larger
+  // one (an extended mode of up to 16 MiB) about a mebibyte a retrace
+  // period, so a program polling for keys over a still picture costs the
+  // host what it does in mode 13h.
+  const size_t mib = screen_bytes() >> 20;
+  if (mib > 0 && backend_now() - F.compared_at < mib * RETRACE_PERIOD_NUM / RETRACE_PERIOD_DEN) return false;
+  return frame_changed();
 }
 
 void frame_shown() {
@@ -237,6 +251,7 @@ void machine_reset() {
   F.quit_requested = F.quit_delivered = F.in_handler = false;
   F.shown_valid = false;
   F.unchanged_in = UINT64_MAX;
+  F.compared_at = 0;
   back_to_13h_memory();
   std::memset(video_memory, 0, sizeof video_memory);
   dac_bits = 6;

@@ -598,7 +598,7 @@ void pump(bool force) {
   }
   while (uint16_t w = sdl_keyboard_repeat(&S.keyboard, now)) fbm::input_key(w);
   if (S.window && S.visible && now - S.last_present >= PERIOD_US &&
-      (S.present_pending || fbm::frame_changed()))
+      (S.present_pending || fbm::frame_changed_lately()))
     present_now();
 }
 
