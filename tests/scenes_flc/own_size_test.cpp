@@ -113,3 +113,60 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, OwnSize,
                                            OWN_CASE{"one_row_4096x1", 4096, 1, ALL, busy_scene}));
 
 }  // namespace
+
+namespace {
+
+// An FLC larger than the screen cut short: "File truncated!" comes up in
+// the middle of the picture, over it, and once answered the show ends with
+// the picture as it was under the alert.
+TEST(OwnSizeAlerts, FileTruncatedIsDrawnAtTheMiddleOfThePicture) {
+  SCRATCH_DIR scratch("ownalert");
+  FlcLayout layout;
+  layout.w = 1000;
+  layout.h = 700;
+  layout.speed_ms = 30;
+  FlcBytes file = flc_animation(layout, 4, {FLCW_BYTE_RUN, FLCW_DELTA_FLC}, moving_scene, scene_cmap8);
+  file.resize(file.size() - 100);  // the ring frame cut short
+  ASSERT_TRUE(write_bytes(scratch.path / "CUT.FLC", file));
+  HL_SCRIPT s;
+  hl_key(&s, hl_ms(3000), 0x1C0D);  // Enter answers the alert
+  s.max_captures = 100;
+  HL_RESULT r;
+  ASSERT_TRUE(hl_run(reelvu_main, {"reelvu", "cut.flc"}, s, scratch.path.c_str(), &r));
+  EXPECT_EQ(r.status, 0) << r.err;
+  // The pictures shown before the answer: the alert over the last frame is
+  // the last of them, the frame under it the one before.
+  std::vector<const HL_CAPTURE*> shown;
+  for (const HL_CAPTURE& c : r.captures) {
+    if (c.mode != MACH_MODE_EXTENDED || c.us >= 3000000) continue;
+    if (!shown.empty() && std::memcmp(shown.back()->screen(), c.screen(), c.extended.size()) == 0) continue;
+    shown.push_back(&c);
+  }
+  ASSERT_GE(shown.size(), 2u);
+  const HL_CAPTURE* before = shown[shown.size() - 2];
+  const HL_CAPTURE* alert = shown.back();
+  int x0 = 1000, y0 = 700, x1 = -1, y1 = -1;
+  for (int y = 0; y < 700; y++)
+    for (int x = 0; x < 1000; x++)
+      if (before->screen()[size_t(y) * 1000 + x] != alert->screen()[size_t(y) * 1000 + x]) {
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+      }
+  ASSERT_GE(x1, 0);
+  // Within the 320 x 200 window at the middle of the mode, centred in it.
+  EXPECT_GE(x0, 340);
+  EXPECT_LT(x1, 660);
+  EXPECT_GE(y0, 250);
+  EXPECT_LT(y1, 450);
+  EXPECT_NEAR((x0 + x1) / 2.0, 500, 2);
+  EXPECT_NEAR((y0 + y1) / 2.0, 350, 2);
+  // Answered, the picture comes back from under it.
+  ASSERT_TRUE(r.have_final);
+  bool restored = false;
+  for (const HL_CAPTURE& c : r.captures)
+    if (c.us >= 3000000 && c.mode == MACH_MODE_EXTENDED &&
+        std::memcmp(c.screen(), before->screen(), c.extended.size()) == 0)
+      restored = true;
+  EXPECT_TRUE(restored);
+}
+
+}  // namespace
