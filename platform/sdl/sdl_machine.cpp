@@ -70,6 +70,7 @@ struct STATE {
 
 STATE S;
 volatile sig_atomic_t signals_seen = 0;
+volatile sig_atomic_t first_signal = 0;  // the one that asked the program to leave
 bool signal_reported = false;
 
 // The first SIGINT or SIGTERM asks the program to leave; a second one, while
@@ -80,6 +81,7 @@ extern "C" void on_signal(int sig) {
     raise(sig);
     return;
   }
+  first_signal = sig;
   signals_seen = 1;
 }
 
@@ -493,6 +495,7 @@ void move_pointer(int wx, int wy) {
   const int sw = fbm::screen.w, sh = fbm::screen.h;
   int64_t x = (ox - S.dest.x) * sw / S.dest.w, y = (oy - S.dest.y) * sh / S.dest.h;
   fbm::input_pointer(int(x < 0 ? 0 : (x > sw - 1 ? sw - 1 : x)), int(y < 0 ? 0 : (y > sh - 1 ? sh - 1 : y)));
+  fbm::input_pointer_over(inside);
   if (inside != S.cursor_hidden) {
     SDL_ShowCursor(inside ? SDL_DISABLE : SDL_ENABLE);
     S.cursor_hidden = inside;
@@ -538,6 +541,7 @@ void handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT_LEAVE:
           if (S.cursor_hidden) SDL_ShowCursor(SDL_ENABLE);
           S.cursor_hidden = false;
+          fbm::input_pointer_over(false);  // back with the next motion over the picture
           break;
         default:
           break;
@@ -711,6 +715,13 @@ void backend_date(int* year, int* month, int* day, int* weekday) {
 void backend_leave(int status) {
   close_window();
   SDL_Quit();
+  // A program that a signal asked to leave ends as that signal once its
+  // window is closed and the machine put back, so that whoever started it
+  // (a shell loop, a service manager) sees it was interrupted.
+  if (signals_seen > 0 && first_signal > 0) {
+    signal(first_signal, SIG_DFL);
+    raise(first_signal);
+  }
   std::exit(status);
 }
 

@@ -54,12 +54,11 @@ bool gif_size(int handle, int* w, int* h) {
 }  // namespace
 
 bool picture_size_of(const char* name, int* w, int* h) {
-  const bool gif = ends_with_nocase(name, ".GIF");
-  if (!gif && !is_flc_file(name)) return false;
+  const bool flc = is_flc_file(name);
   const int handle = jopen(name, 0);
   if (!handle) return false;
   bool ok;
-  if (gif) {
+  if (!flc) {
     ok = gif_size(handle, w, h);
   } else {
     uint8_t bytes[FLC_HEAD_SIZE];
@@ -107,6 +106,12 @@ void big_leave() {
   display_form.p = mach_video_memory();
   display_form.bpr = 320;
   jset_colors(0, 256, levels);
+}
+
+void big_mode_for(const char* name) {
+  int w, h;
+  if (picture_size_of(name, &w, &h) && big_picture(w, h) && big_enter(w, h)) return;
+  big_leave();
 }
 
 bool big_active() { return big.active; }

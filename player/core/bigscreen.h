@@ -14,9 +14,9 @@
 // 320 x 200 screen in either direction).
 inline bool big_picture(int w, int h) { return w > 320 || h > 200; }
 
-// The size of the first picture of a GIF or the frames of an FLC file,
-// read quietly; false when the file is neither or cannot be read (its
-// reader then says why, on the usual path).
+// The size of the first picture of a GIF or the frames of an FLC file (told
+// by their first bytes), read quietly; false when the file is neither or
+// cannot be read (its reader then says why, on the usual path).
 bool picture_size_of(const char* name, int* w, int* h);
 
 // Sets the extended mode for a w x h picture (kept when it is on already at
@@ -27,6 +27,10 @@ bool big_enter(int w, int h);
 // bits), when an extended mode is on.
 void big_leave();
 bool big_active();
+// The mode for an item about to be shown from the command line or a
+// script: the extended one for an FLC or GIF larger than the screen (when
+// it can be set), mode 13h for everything else.
+void big_mode_for(const char* name);
 // Where a w x h picture stands, centred, in the mode's video memory; its
 // rows lie big_bpr() bytes apart.
 uint8_t* big_place(int w, int h);

@@ -115,7 +115,7 @@ void view_at_own_size() {
   const int16_t speed = file_speed, override_speed = speed_override;
   const long second = second_frame_pos;
   if (!big_enter(w, h)) return;
-  if (ends_with_nocase(current_name, ".GIF")) {
+  if (picture_loaded) {
     if (gif_load(current_name, &display_form)) wait_click_or_key();
   } else {
     speed_override = header.speed;  // at the speed set on the screen

@@ -183,24 +183,12 @@ void pause_for(double pause) {
 
 }  // namespace
 
-namespace {
-
-// The mode for the item about to be shown: an extended one for an FLC or
-// GIF larger than the screen, mode 13h for everything else.
-void mode_for(const char* name) {
-  int w, h;
-  if (picture_size_of(name, &w, &h) && big_picture(w, h) && big_enter(w, h)) return;
-  big_leave();
-}
-
-}  // namespace
-
 int play_file(const char* name, int speed, int pause, int loops, int transition_in,
               int transition_out, int use_defaults) {
   const bool animation = ends_with_nocase(name, ".FLI") || ends_with_nocase(name, ".FLC");
   if (ends_with_nocase(name, ".GIF") || animation) {
     show_title(name);
-    mode_for(name);
+    big_mode_for(name);
   }
   if (ends_with_nocase(name, ".GIF")) {
     if (use_defaults)

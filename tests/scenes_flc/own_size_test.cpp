@@ -170,3 +170,30 @@ TEST(OwnSizeAlerts, FileTruncatedIsDrawnAtTheMiddleOfThePicture) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file named without its ending is told by its first bytes and shown at
+// its own size all the same.
+TEST(OwnSizeByContent, AnFlcNamedWithoutItsEndingPlaysAtItsOwnSize) {
+  SCRATCH_DIR scratch("ownnamed");
+  FlcLayout layout;
+  layout.w = 640;
+  layout.h = 480;
+  ASSERT_TRUE(write_bytes(scratch.path / "MOVIE",
+                          flc_animation(layout, 3, {FLCW_BYTE_RUN, FLCW_DELTA_FLC}, moving_scene, scene_cmap8)));
+  HL_SCRIPT s;
+  hl_key(&s, hl_ms(1000), 0x011B);
+  s.max_captures = 50;
+  HL_RESULT r;
+  ASSERT_TRUE(hl_run(reelvu_main, {"reelvu", "MOVIE"}, s, scratch.path.c_str(), &r));
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<uint8_t> first(640 * 480);
+  moving_scene(0, 640, 480, first.data());
+  bool seen = false;
+  for (const HL_CAPTURE& c : r.captures)
+    seen = seen || (c.width == 640 && c.height == 480 && std::memcmp(c.screen(), first.data(), first.size()) == 0);
+  EXPECT_TRUE(seen);
+}
+
+}  // namespace
