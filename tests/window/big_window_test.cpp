@@ -176,7 +176,30 @@ INSTANTIATE_TEST_SUITE_P(Shapes, BigWindowShapes,
                                            SHAPE_CASE{"narrow_tall_in_a_wider_mode", 200, 360},
                                            SHAPE_CASE{"larger_than_the_screen", 2048, 1024}));
 
-TEST_F(BigWindow, AltEnterFillsTheScreenAndComesBack) {
+// Alt+Enter without a window manager (the window moved and sized by the
+// player) and with one (openbox carries out the request for full screen).
+class BigWindowFullScreen : public BigWindow, public ::testing::WithParamInterface<bool> {
+ protected:
+  pid_t manager = -1;
+  void TearDown() override {
+    end_group(&manager);
+    BigWindow::TearDown();
+  }
+};
+
+TEST_P(BigWindowFullScreen, AltEnterFillsTheScreenAndComesBack) {
+  const bool with_manager = GetParam();
+  if (with_manager) {
+    if (!have("openbox")) GTEST_SKIP() << "openbox is not installed";
+    manager = spawn_group(env() + "exec openbox >/dev/null 2>&1");
+    // Until the manager says it is there, on the root window.
+    bool up = false;
+    for (int i = 0; i < 300 && !up; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      up = sh(env() + "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") == 0;
+    }
+    ASSERT_TRUE(up) << "openbox did not start";
+  }
   ASSERT_TRUE(write_bytes(dir / "BIG.FLC", fixture(640, 480, 3)));
   HL_CAPTURE pic;
   ASSERT_TRUE(twin("big.flc", &pic));
@@ -213,7 +236,11 @@ TEST_F(BigWindow, AltEnterFillsTheScreenAndComesBack) {
   }
   EXPECT_TRUE(seen) << "the picture does not fill the screen in its colours";
   ASSERT_EQ(sh(env() + "xdotool windowfocus --sync " + wid + " key alt+Return"), 0);
-  const BOX back = wait_size(wid, 640, 480);
+  BOX back = wait_size(wid, 640, 480);
+  for (int attempt = 0; attempt < 50 && (back.x != window.x || back.y != window.y); ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    back = geometry(wid);
+  }
   EXPECT_EQ(back.w, window.w);
   EXPECT_EQ(back.h, window.h);
   EXPECT_EQ(back.x, window.x);
@@ -222,6 +249,11 @@ TEST_F(BigWindow, AltEnterFillsTheScreenAndComesBack) {
   ASSERT_TRUE(wait_for_file(dir / "status", 20)) << "reelvu did not end";
   EXPECT_EQ(std::atoi(slurp(dir / "status").c_str()), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Managers, BigWindowFullScreen, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                           return std::string(i.param ? "with_a_window_manager" : "without_a_window_manager");
+                         });
 
 // The player's own pointer, drawn over an alert at the mode's centre, sits
 // where the system pointer points: the only pixels that change when the
