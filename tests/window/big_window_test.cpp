@@ -190,7 +190,8 @@ class BigWindowFullScreen : public BigWindow, public ::testing::WithParamInterfa
 TEST_P(BigWindowFullScreen, AltEnterFillsTheScreenAndComesBack) {
   const bool with_manager = GetParam();
   if (with_manager) {
-    if (!have("openbox")) GTEST_SKIP() << "openbox is not installed";
+    for (const char* tool : {"openbox", "xprop"})
+      if (!have(tool)) GTEST_SKIP() << tool << " is not installed";
     manager = spawn_group(env() + "exec openbox >/dev/null 2>&1");
     // Until the manager says it is there, on the root window.
     bool up = false;
