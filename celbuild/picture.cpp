@@ -342,13 +342,18 @@ void copy_shown(uint32_t* to, const uint32_t* from, const PLACE_MAP& map, const 
 // black around it.
 const uint32_t* gif_frame_cells(const GIF_COMPOSE& g) {
   uint32_t* cells = screen_block(&pics.cells);
-  std::memset(cells, 0, size_t(SCREEN) * 4);
   const PLACEMENT& p = g.map.at;
+  // Black is written only around the composition, which covers the rest.
+  std::memset(cells, 0, size_t(p.y) * PLACE_SCREEN_W * 4);
   for (int y = p.y; y < p.y + p.h; y++) {
     const uint32_t* from = pics.canvas + y * PLACE_SCREEN_W;
     uint32_t* to = cells + y * PLACE_SCREEN_W;
+    std::memset(to, 0, size_t(p.x) * 4);
     for (int x = p.x; x < p.x + p.w; x++) to[x] = from[x] & TRANSPARENT ? 0 : from[x];
+    std::memset(to + p.x + p.w, 0, size_t(PLACE_SCREEN_W - p.x - p.w) * 4);
   }
+  const long below = long(p.y + p.h) * PLACE_SCREEN_W;
+  std::memset(cells + below, 0, size_t(SCREEN - below) * 4);
   return cells;
 }
 

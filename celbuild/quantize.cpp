@@ -301,13 +301,22 @@ void count(uint32_t cell, uint32_t n) {
 
 // How many cells from cells[i] on (at most n - i) are the same as it.
 // Frames are mostly runs where they are flat or bordered with black: long
-// runs are compared 64 cells at a time (each block against itself moved
-// by one cell), short ones cost one compare.
+// runs are compared eight cells at a time, short ones cost one compare.
 int run_at(const uint32_t* cells, int i, int n) {
+  typedef uint32_t Cells8 __attribute__((vector_size(32)));
+  const uint32_t c = cells[i];
   int j = i + 1;
-  if (j < n && cells[j] == cells[i]) {
-    while (n - j >= 64 && std::memcmp(cells + j - 1, cells + j, 64 * sizeof *cells) == 0) j += 64;
-    while (j < n && cells[j] == cells[i]) j++;
+  if (j < n && cells[j] == c) {
+    const Cells8 want = Cells8{} + c;
+    for (; n - j >= 8; j += 8) {
+      Cells8 v;
+      std::memcpy(&v, cells + j, sizeof v);
+      const Cells8 differ = v ^ want;
+      uint64_t w[4];
+      std::memcpy(w, &differ, sizeof w);
+      if ((w[0] | w[1] | w[2] | w[3]) != 0) break;
+    }
+    while (j < n && cells[j] == c) j++;
   }
   return j - i;
 }
