@@ -227,6 +227,10 @@ checked:
     lines--;
   }
 checked:
+  // The compiler leaves the vector registers' upper halves in use here;
+  // cleared, the 16-byte stores of the other decoders do not wait on them
+  // (byte runs took three times as long after this loop without it).
+  masked_stores_done();
   in.p = p;
   return delta_fli_rest(in, out, width, row, lines, pos, left);
 }

@@ -38,4 +38,7 @@ inline bool masked_stores_there() {
     _mm512_mask_storeu_epi8(d + 64, _cvtu64_mask64(_bzhi_u64(~uint64_t(0), unsigned(n - 64))), second);
   }
 }
+
+// To be called before a function that used masked_put returns.
+[[gnu::always_inline, FB_MASKED_TARGET]] inline void masked_stores_done() { _mm256_zeroupper(); }
 #endif
