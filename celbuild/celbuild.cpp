@@ -141,11 +141,25 @@ std::string cut_at_dot(const std::string& s) {
   return at == std::string::npos ? s : s.substr(0, at);
 }
 
-bool can_open(const std::string& name) {
-  FILE* f = dosfs_fopen(name.c_str(), "rb");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
+// The name as the not-found message shows it: without its last extension
+// (all an 8.3 name has), with the folders before it, so that one of many
+// numbered frames ("CLIP.0001.PNG") can be told from the others.
+std::string shown_name(const std::string& s) {
+  const char* last = dosfs_last_component(s.c_str());
+  const char* dot = std::strrchr(last, '.');
+  return dot ? s.substr(0, static_cast<size_t>(dot - s.c_str())) : s;
+}
+
+// What a drawing's name leads to. Looked at without waiting: a FIFO or a
+// device is never opened for more than a glance.
+enum LOOK { MISSING, READABLE, IRREGULAR };
+
+LOOK look_at(const std::string& name) {
+  if (FILE* f = drawing_fopen(name.c_str())) {
+    std::fclose(f);
+    return READABLE;
+  }
+  return dosfs_irregular(name.c_str()) ? IRREGULAR : MISSING;
 }
 
 // The file a list entry lives in: a slide library entry "LIB(NAME)" is in
@@ -386,8 +400,12 @@ int convert(int argc, char** argv) {
   }
 
   std::string name;
+  // When pass 0 found pictures but nothing it could use, pass 1 only says
+  // what was missing or refused, in its place: no output is made.
+  bool report_only = false;
   for (int pass = 0; pass < 2; pass++) {
-    if (pass == 1) {
+    if (pass == 1 && fcount == 0 && picture_last_refusal()) report_only = true;
+    if (pass == 1 && !report_only) {
       if (!create_fli(flicat.c_str(), speed)) {
         run_text_mode();
         complainf("Cannot create FLI file: %s\n", flicat.c_str());
@@ -414,15 +432,16 @@ int convert(int argc, char** argv) {
     while (next_entry(scrfile, temp_made, &name)) {
       trim_blanks(&name);
       if (name.empty() || name.find('*') != std::string::npos) continue;
-      if (!holds_dot(name)) name += can_open(name + ".RND") ? ".RND" : ".SLD";
+      if (!holds_dot(name)) name += look_at(name + ".RND") != MISSING ? ".RND" : ".SLD";
 
       // Only a slide can be a library entry: any other kind of drawing is
       // looked for under its own name, parentheses and all.
       bool slide = name.compare(first_dot(name), std::string::npos, ".SLD") == 0;
       std::string file = slide ? container_of(name) : name;
-      if (!can_open(file)) {
+      const LOOK look = look_at(file);
+      if (look == MISSING) {
         if (pass == 1 && !usevga) {
-          std::string shown = cut_at_dot(name);
+          std::string shown = shown_name(name);
           if (!shown.empty()) sayf(">>[%s] File not found, skipping...\n", shown.c_str());
         }
         continue;
@@ -430,8 +449,18 @@ int convert(int argc, char** argv) {
       // Pass 0 reads every drawing before the output is created.
       if (pass == 0 && output_is(flicat, file, file == name ? "the drawing" : "the slide library"))
         return 255;
+      const bool picture = picture_name(name.c_str());
+      // A replay file that is no regular file cannot be read: skipped as
+      // one whose polygons cannot be read.
+      if (!picture && !slide && look == IRREGULAR) {
+        if (pass == 1)
+          complainf("Error reading rendering replay file %s: not a regular file. Skipping it.\n", name.c_str());
+        continue;
+      }
+      // (What was not there in pass 0 and is now gives no frame either.)
+      if (report_only && !(picture && picture_refused(name.c_str()))) continue;
 
-      if (picture_name(name.c_str())) {
+      if (picture) {
         auto save = [](void* out) { return save_frame(*static_cast<const std::string*>(out)); };
         long frames = picture_step(name.c_str(), pass, save, &flicat);
         if (run_ended >= 0) return run_ended;
@@ -484,6 +513,10 @@ int convert(int argc, char** argv) {
   }
 
   if (fcount < 1) {
+    if (report_only) {
+      complainf("No picture could be read (the last one: %s), nothing to process.\n", picture_last_refusal());
+      return 255;
+    }
     if (usevga) dos_set_vmode(ivmode);
     complain("Files not found, nothing to process.\n");
     return 255;

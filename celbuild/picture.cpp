@@ -359,9 +359,10 @@ const uint32_t* gif_frame_cells(const GIF_COMPOSE& g) {
 
 int read_gif(FILE* f, PICTURE_FRAME frame, void* self, const char** reason, long* frames) {
   const GIF_SOURCE src{file_getc, file_read, f};
+  // A file that ends early still gives the frames that were whole.
   auto cut_short = [&]() {
     *reason = std::ferror(f) ? "read error" : "file truncated";
-    return PICTURE_REFUSED;
+    return *frames > 0 && !std::ferror(f) ? PICTURE_CUT : PICTURE_REFUSED;
   };
   uint8_t header[GIF_HEADER_BYTES];
   if (src.read(src.self, header, GIF_HEADER_BYTES) != GIF_HEADER_BYTES) return cut_short();
@@ -442,7 +443,8 @@ int read_gif(FILE* f, PICTURE_FRAME frame, void* self, const char** reason, long
     bool terminated = false;
     int r = g.image.height == 0 ? GIF_LINES_WHOLE : 0;
     if (r == 0) {
-      r = gif_lzw_decode(src, g.image.width, pics.lzw_tables, buffer, gif_line, &g, &terminated);
+      r = gif_lzw_decode(src, g.image.width, pics.lzw_tables, buffer, gif_line, &g, &terminated,
+                         GIF_CODE_SIZE_MOST);
     } else {
       // An image of no rows: its data is read through, and nothing drawn.
       r = src.getc(src.self) < 0 ? -1 : 0;
@@ -522,9 +524,9 @@ bool picture_name(const char* name) {
 int picture_read(const char* name, PICTURE_FRAME frame, void* self, const char** reason, long* frames) {
   *frames = 0;
   *reason = nullptr;
-  FILE* f = dosfs_fopen(name, "rb");
+  FILE* f = drawing_fopen(name);
   if (!f) {
-    *reason = "the file cannot be opened";
+    *reason = dosfs_irregular(name) ? "not a regular file" : "the file cannot be opened";
     return PICTURE_REFUSED;
   }
   // The kind is the file's own: its signature, whatever its name says.
@@ -562,6 +564,12 @@ long picture_step(const char* name, int pass, bool (*save)(void* self), void* sa
   long frames = 0;
   int r = picture_read(name, pass == 0 ? count_frame : put_frame, &step, &reason, &frames);
   if (r == PICTURE_STOPPED) return -1;
+  if (r == PICTURE_CUT && pass == 1) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "Picture %s is cut short: %ld frame%s kept, the rest is missing.\n", name, frames,
+                 frames == 1 ? "" : "s");
+    std::fflush(stderr);
+  }
   if (r == PICTURE_REFUSED) {
     if (pass == 0) {
       pics.refused.emplace_back(name, reason);
@@ -578,6 +586,14 @@ long picture_step(const char* name, int pass, bool (*save)(void* self), void* sa
     report(name, reason);
   }
   return frames;
+}
+
+const char* picture_last_refusal() { return pics.refused.empty() ? nullptr : pics.refused.back().second.c_str(); }
+
+bool picture_refused(const char* name) {
+  for (const auto& refused : pics.refused)
+    if (refused.first == name) return true;
+  return false;
 }
 
 void picture_reset() {

@@ -299,7 +299,7 @@ void rnd_begin(const char* name, int pass) {
   ioerror = 0;
   cut_short = false;
   firstpoly = -1;
-  rndfile = dosfs_fopen(name, "rb");
+  rndfile = drawing_fopen(name);
   if (!rndfile) {
     fatal_vga("Cannot open rendering replay file: %s\n", name, 255);
     return;

@@ -1,6 +1,7 @@
 // The converter's shared state, its allocator and its one way out.
 #include "celbuild/run.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "lib/arena.h"
 #include "lib/misc.h"
 #include "lib/vga.h"
+#include "platform/dosfs.h"
 #include "platform/machine.h"
 
 uint8_t* scrbuf;
@@ -41,6 +43,8 @@ void run_exit(int status) {
   }
   run_leave(status);
 }
+
+FILE* drawing_fopen(const char* name) { return dosfs_fopen_regular(name, "rb", LONG_MAX); }
 
 void run_abort() {
   std::fputs("Abnormal program termination\n", stderr);

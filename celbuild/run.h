@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 extern uint8_t* scrbuf;  // the 320 x 200 frame buffer every importer draws into
 extern uint8_t* cmap;    // colour map of the current replay frame
@@ -35,6 +36,11 @@ extern int run_ended;  // -1 while the run goes on
 // The run-time's abort: "Abnormal program termination" and a line end on
 // the error stream, then run_exit(3).
 void run_abort();
+
+// Opens a drawing for reading as raw bytes: only a regular file. A FIFO,
+// a device or a directory is refused at once, never waited for (null, as
+// for a file that cannot be opened; dosfs_irregular tells the two apart).
+FILE* drawing_fopen(const char* name);
 
 // The ends that cannot return to their callers (an exhausted heap, a
 // closed live view): even with a hook the process ends here.

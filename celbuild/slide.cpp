@@ -355,7 +355,7 @@ int slider(char* name) {
   std::string fname = name;
   if (openable && !has_dot(fname)) fname += library ? ".slb" : ".sld";
 
-  slfile = openable ? dosfs_fopen(fname.c_str(), "rb") : nullptr;
+  slfile = openable ? drawing_fopen(fname.c_str()) : nullptr;
   if (!slfile) return read_message(name);  // the failure flag stays as it was
 
   if (library) {

@@ -608,12 +608,26 @@ int next_flc_frame(const char* name, FLC_FILE* f) {
     lib_alerts.mangled(name);
     return 0;
   }
-  if (jreadwrite(f->handle, f->record, long(size), JREAD) != long(size)) {
-    lib_alerts.truncated(name);
-    return 0;
-  }
+  const long start = jseek(f->handle, 0, 1);
+  const long got = jreadwrite(f->handle, f->record, long(size), JREAD);
   FLC_PICTURE pic{f->picture, f->head.width, f->head.height, f->cmap, 0, 0, f->scratch};
-  decode_flc_frame(f->record, size, &pic);
+  if (got == long(size)) {
+    decode_flc_frame(f->record, size, &pic);
+  } else {
+    // Some writers leave off the pad byte after the last chunk, so the file
+    // ends one byte short of its last frame. That frame is read as ending
+    // at the last byte there is, and stands when no chunk needed the byte;
+    // the reading place goes on to where the frame's size says it ends, so
+    // that the loop finds its way back as for a whole file.
+    if (got != long(size) - 1 || start < 0) {
+      lib_alerts.truncated(name);
+      return 0;
+    }
+    if (!decode_flc_frame(f->record, size - 1, &pic) || jseek(f->handle, start + long(size), 0) == -1) {
+      lib_alerts.truncated(name);
+      return 0;
+    }
+  }
   f->cmap_first = pic.cmap_first;
   f->cmap_end = pic.cmap_end;
   return 1;

@@ -698,11 +698,24 @@ int read_fli_frame(const char* name, int handle, VIDEO_FORM* form, uint8_t* fram
     return 0;
   }
   long rest = long(size) - FLI_FRAME_SIZE;
-  if (jreadwrite(handle, frame + FLI_FRAME_SIZE, rest, JREAD) != rest) {
+  const long got = jreadwrite(handle, frame + FLI_FRAME_SIZE, rest, JREAD);
+  if (got == rest) {
+    decode_fli_frame(form, frame, show);
+    return 1;
+  }
+  // Some writers leave off the pad byte after the last chunk, so the file
+  // ends one byte short of its last frame. That frame is read as ending at
+  // the last byte there is, and stands when no chunk needed the byte.
+  if (got != rest - 1) {
     lib_alerts.truncated(name);
     return 0;
   }
-  decode_fli_frame(form, frame, show);
+  frame[size - 1] = 0;
+  put32(frame, size - 1);
+  if (!decode_fli_frame(form, frame, show)) {
+    lib_alerts.truncated(name);
+    return 0;
+  }
   return 1;
 }
 

@@ -156,7 +156,7 @@ inline void copy_string(uint8_t* out, const uint8_t* from, unsigned n) {
 }
 
 enum : uint32_t {
-  ROOTS = 512,          // the pixel of each root code, for copying
+  ROOTS = 2064,         // the pixel of each root code (up to 2^11 + 2 of them), for copying
   PICTURE = ROOTS + 16  // where the picture starts in the buffer
 };
 
@@ -408,7 +408,7 @@ int gif_interlace_row(GIF_INTERLACE* interlace, int height) {
 }
 
 int gif_lzw_decode(const GIF_SOURCE& source, int width, uint8_t* tables, uint8_t* buf,
-                   GIF_LINE_SINK sink, void* sink_self, bool* terminated) {
+                   GIF_LINE_SINK sink, void* sink_self, bool* terminated, int largest_code_size) {
   if (terminated) *terminated = false;
   if (width <= 0) width = 1;
   const size_t table_bytes = 2 * LZW_TABLE * sizeof(uint32_t);
@@ -416,7 +416,8 @@ int gif_lzw_decode(const GIF_SOURCE& source, int width, uint8_t* tables, uint8_t
 
   int s = source.getc(source.self);
   if (s < 0) return s;
-  if (s < 2 || s > 9) return -20;
+  if (largest_code_size > GIF_CODE_SIZE_MOST) largest_code_size = GIF_CODE_SIZE_MOST;
+  if (s < 2 || s > largest_code_size) return -20;
 
   LZW z{};
   z.data = LZW_DATA{&source, tables + table_bytes, nullptr, nullptr, false, false};

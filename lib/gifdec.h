@@ -73,15 +73,23 @@ size_t gif_lzw_buffer_bytes(int width);
 enum { GIF_LINES_WHOLE = 1 };
 using GIF_LINE_SINK = int (*)(void* self, const uint8_t* pixels, int length);
 
+// The initial code sizes an image's data may start with: 2 up to 9 for
+// pictures of at most 256 colours as the player takes them, or up to 11,
+// as the decoders of web browsers, FFmpeg and ImageMagick take them (the
+// codes still grow to 12 bits at most).
+enum { GIF_CODE_SIZE_CLASSIC = 9, GIF_CODE_SIZE_MOST = 11 };
+
 // Decodes one image's data (its initial code size first) into lines of
 // `width` pixels (a width below 1 is taken as 1). 0, or -1 (the data ended
-// or is damaged), -20 (initial code size outside 2 to 9), or the sink's
-// negative result. The decoder reads whole sub-blocks and none past the
-// end code's; *terminated (when given) says whether it read the data's
-// closing sub-block of length 0 (else the source stands at the next
-// sub-block of the data, or at its end).
+// or is damaged), -20 (initial code size outside 2 to largest_code_size,
+// which is at most GIF_CODE_SIZE_MOST), or the sink's negative result. The
+// decoder reads whole sub-blocks and none past the end code's; *terminated
+// (when given) says whether it read the data's closing sub-block of length
+// 0 (else the source stands at the next sub-block of the data, or at its
+// end).
 int gif_lzw_decode(const GIF_SOURCE& source, int width, uint8_t* tables, uint8_t* buffer,
-                   GIF_LINE_SINK sink, void* sink_self, bool* terminated = nullptr);
+                   GIF_LINE_SINK sink, void* sink_self, bool* terminated = nullptr,
+                   int largest_code_size = GIF_CODE_SIZE_CLASSIC);
 
 // The rows of an interlaced image in the order its lines come: every 8th
 // from row 0, every 8th from 4, every 4th from 2, every 2nd from 1. Start

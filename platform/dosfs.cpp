@@ -1267,6 +1267,14 @@ void dosfs_remove_on_signal(const char* dosname, bool on) {
 
 // ---- Files read to their end more than once ----
 
+bool dosfs_irregular(const char* dosname) {
+  if (MEM_REF f = memory_find(dosname)) return f->dir;
+  if (memory.only) return false;
+  std::string p;
+  struct stat st;
+  return dosfs_resolve(dosname, &p) && ::stat(p.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 FILE* dosfs_fopen_regular(const char* dosname, const char* mode, long max_bytes) {
   if (!mode || mode[0] != 'r') return nullptr;
   if (MEM_REF f = memory_find(dosname)) {

@@ -78,6 +78,9 @@ void dosfs_remove_on_signal(const char* dosname, bool on);
 // before anything is read from it (it is not even waited for), as is a
 // longer file: null, as for a file that cannot be opened.
 FILE* dosfs_fopen_regular(const char* dosname, const char* mode, long max_bytes);
+// True when the name leads to something that is there but is no regular
+// file: a directory, a FIFO, a device, a socket. Nothing is opened.
+bool dosfs_irregular(const char* dosname);
 
 // Stream access. Mode "r" or "rt" reads text: CR LF arrives as LF and a
 // Ctrl-Z ends the file. "rb" reads raw bytes. "w"/"wt"/"wb" create or empty

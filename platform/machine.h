@@ -53,6 +53,11 @@ void mach_mouse_motion(int16_t* dx, int16_t* dy);  // 0Bh: mickeys since last ca
 // function: notches turned since the last call, positive towards the user
 // (the list moves down), negative away from the user (up); 0 without a mouse.
 int mach_mouse_wheel();
+// Whether the system's pointer is over the picture, which a DOS screen
+// never left: false while it is out of the window or over the bars beside
+// the picture, where the system shows its own pointer. Always true without
+// a mouse.
+bool mach_pointer_over_picture();
 
 // ---- Clock ----
 // Timer channel 0 divisor (65536 is the BIOS rate of 18.2 Hz); ticks are

@@ -60,6 +60,7 @@ void input_shift(uint16_t flags);     // the INT 16h 02h flags from now on
 void input_pointer(int x, int y);     // the pointer at this picture pixel (clamped)
 void input_buttons(uint16_t held);    // bit 0 left, bit 1 right, held from now on
 void input_wheel(int notches);        // turned towards the user (> 0) or away (< 0)
+void input_pointer_over(bool over);   // the pointer came onto the picture, or left it
 void input_quit();                    // the window was closed, or a signal came
 void input_pointer_position(int* x, int* y);
 

@@ -40,6 +40,7 @@ struct FRONT {
   uint16_t unread_presses = 0;  // pressed since the last reading of the buttons
   int px = 0, py = 0;
   int wheel = 0;  // notches not yet read, towards the user positive
+  bool pointer_over = true;  // over the picture, not out of the window or over its bars
   MOUSE_SHADOW shadow{0, 0};
   uint64_t inputs = 0;  // input events so far: a wait for input ends when it moves
   // Waiting.
@@ -177,6 +178,12 @@ int current_mode() { return F.mode; }
 const TIMER_BASE* current_timer() { return &F.timer; }
 const char* current_title() { return F.title; }
 
+void input_pointer_over(bool over) {
+  if (F.pointer_over == over) return;
+  F.pointer_over = over;
+  ++F.inputs;
+}
+
 void machine_reset() {
   F.mode = 3;
   F.video_error[0] = 0;
@@ -185,6 +192,7 @@ void machine_reset() {
   F.shift = F.buttons = F.unread_presses = 0;
   F.px = F.py = 0;
   F.wheel = 0;
+  F.pointer_over = true;
   F.shadow = MOUSE_SHADOW{0, 0};
   F.inputs = 0;
   F.empty_key_polls = 0;
@@ -351,6 +359,12 @@ int mach_mouse_wheel() {
   const int notches = F.wheel;
   F.wheel = 0;
   return notches;
+}
+
+bool mach_pointer_over_picture() {
+  service();
+  pure_read();
+  return !backend_has_mouse() || F.pointer_over;
 }
 
 void mach_set_timer_divisor(uint32_t divisor) {

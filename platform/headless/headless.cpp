@@ -81,6 +81,10 @@ void deliver(const HL_EVENT& e) {
       break;
     case HL_POINTER:
       fbm::input_pointer(e.x, e.y);
+      fbm::input_pointer_over(true);
+      break;
+    case HL_POINTER_OUT:
+      fbm::input_pointer_over(false);
       break;
     case HL_BUTTONS:
       fbm::input_buttons(e.buttons & 3);
@@ -304,6 +308,8 @@ void hl_wheel(HL_SCRIPT* s, HL_AT at, int notches) {
 }
 
 void hl_close(HL_SCRIPT* s, HL_AT at) { s->events.push_back(make_event(at, HL_CLOSE)); }
+
+void hl_pointer_out(HL_SCRIPT* s, HL_AT at) { s->events.push_back(make_event(at, HL_POINTER_OUT)); }
 
 void hl_hold_key(HL_SCRIPT* s, uint64_t at_us, uint64_t held_us, uint16_t key) {
   hl_key(s, hl_us(at_us), key);

@@ -41,6 +41,7 @@ enum HL_KIND {
   HL_BUTTONS,  // buttons: bit 0 left, bit 1 right, held from then on
   HL_WHEEL,    // notches: the wheel turned towards the user (> 0) or away (< 0)
   HL_CLOSE,    // the window is closed: quit requested
+  HL_POINTER_OUT,  // the pointer leaves the window (the next HL_POINTER brings it back)
 };
 
 struct HL_EVENT {
@@ -91,6 +92,9 @@ void hl_buttons(HL_SCRIPT* s, HL_AT at, uint16_t buttons);
 // Notches of the wheel, towards the user (> 0) or away (< 0), as one event.
 void hl_wheel(HL_SCRIPT* s, HL_AT at, int notches);
 void hl_close(HL_SCRIPT* s, HL_AT at);
+// The pointer leaves the window where it is; the next hl_pointer brings it
+// back onto the picture.
+void hl_pointer_out(HL_SCRIPT* s, HL_AT at);
 // A key held from `at` for `held_us` microseconds: the first word, then the
 // machine's repeats (500 ms, then every 33 ms), as the window gives them.
 void hl_hold_key(HL_SCRIPT* s, uint64_t at_us, uint64_t held_us, uint16_t key);

@@ -68,6 +68,7 @@ struct STATE {
 
 STATE S;
 volatile sig_atomic_t signals_seen = 0;
+volatile sig_atomic_t first_signal = 0;  // the one that asked the program to leave
 bool signal_reported = false;
 
 // The first SIGINT or SIGTERM asks the program to leave; a second one, while
@@ -78,6 +79,7 @@ extern "C" void on_signal(int sig) {
     raise(sig);
     return;
   }
+  first_signal = sig;
   signals_seen = 1;
 }
 
@@ -431,6 +433,7 @@ void move_pointer(int wx, int wy) {
   bool inside = ox >= S.dest.x && ox < S.dest.x + S.dest.w && oy >= S.dest.y && oy < S.dest.y + S.dest.h;
   int64_t x = (ox - S.dest.x) * 320 / S.dest.w, y = (oy - S.dest.y) * 200 / S.dest.h;
   fbm::input_pointer(int(x < 0 ? 0 : (x > 319 ? 319 : x)), int(y < 0 ? 0 : (y > 199 ? 199 : y)));
+  fbm::input_pointer_over(inside);
   if (inside != S.cursor_hidden) {
     SDL_ShowCursor(inside ? SDL_DISABLE : SDL_ENABLE);
     S.cursor_hidden = inside;
@@ -476,6 +479,7 @@ void handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT_LEAVE:
           if (S.cursor_hidden) SDL_ShowCursor(SDL_ENABLE);
           S.cursor_hidden = false;
+          fbm::input_pointer_over(false);  // back with the next motion over the picture
           break;
         default:
           break;
@@ -649,6 +653,13 @@ void backend_date(int* year, int* month, int* day, int* weekday) {
 void backend_leave(int status) {
   close_window();
   SDL_Quit();
+  // A program that a signal asked to leave ends as that signal once its
+  // window is closed and the machine put back, so that whoever started it
+  // (a shell loop, a service manager) sees it was interrupted.
+  if (signals_seen > 0 && first_signal > 0) {
+    signal(first_signal, SIG_DFL);
+    raise(first_signal);
+  }
   std::exit(status);
 }
 

@@ -128,6 +128,7 @@ void poll_input() {
     return;
   }
   int16_t prev_x = mouse_x, prev_y = mouse_y;
+  int away = 0;
   mouse_prev_buttons = mouse_buttons;
   key_hit = 0;
   mouse_wheel = 0;
@@ -142,6 +143,9 @@ void poll_input() {
     acc_y += int16_t(mouse_regs.dx);
     // The wheel has no INT 33h function: the machine reports it apart.
     mouse_wheel = mach_mouse_wheel();
+    // Nor where the system's pointer is: off the picture the system shows
+    // its own, and ours is taken off meanwhile (it stays where it was).
+    away = mach_pointer_over_picture() ? 0 : 1;
   }
 
   if (bios_key_waiting()) {
@@ -155,10 +159,10 @@ void poll_input() {
   mouse_y = int16_t(acc_y / MOUSE_SCALE);
 
   input_changed = 0;
-  if (cursor_shown && (mouse_x != prev_x || mouse_y != prev_y)) {
-    input_changed = 1;
-    follow_pointer();
-  }
+  const bool moved = mouse_x != prev_x || mouse_y != prev_y;
+  const bool came_or_went = note_pointer_away(away);
+  if (cursor_shown && (moved || came_or_went)) follow_pointer();
+  if (cursor_shown && moved) input_changed = 1;
   if (mouse_buttons != mouse_prev_buttons) input_changed = 1;
 }
 

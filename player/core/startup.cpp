@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "lib/fli.h"
+#include "lib/flcread.h"
+#include "lib/jfile.h"
+#include "lib/peekpoke.h"
 #include "lib/vga.h"
 #include "platform/dosfs.h"
 #include "platform/machine.h"
@@ -197,17 +201,58 @@ void exit_player() {
   mach_exit(0);
 }
 
+namespace {
+
+enum FileKind { KIND_OTHER, KIND_ANIMATION, KIND_PICTURE };
+
+// What a file's first bytes say it is: an FLI or FLC animation (its magic
+// number at offset 4) or a GIF picture (its signature), else nothing known.
+FileKind kind_by_content(const char* name) {
+  const int handle = jopen(name, 0);
+  if (!handle) return KIND_OTHER;
+  uint8_t head[6];
+  const bool whole = jreadwrite(handle, head, sizeof head, JREAD) == long(sizeof head);
+  jclose(handle);
+  if (!whole) return KIND_OTHER;
+  const unsigned magic = get16(head + 4);
+  if (magic == FLI_MAGIC || magic == FLC_MAGIC) return KIND_ANIMATION;
+  if (std::memcmp(head, "GIF87a", 6) == 0 || std::memcmp(head, "GIF89a", 6) == 0) return KIND_PICTURE;
+  return KIND_OTHER;
+}
+
+}  // namespace
+
 int play_command_line(int argc, char** argv) {
-  if (argc < 2) return 1;
-  if (play_file(argv[1], 0, 0, 0, 0, 0, 1)) return 0;
+  // "--" ends the options: what follows it is a file whatever it begins with.
+  const int first = argc > 1 && std::strcmp(argv[1], "--") == 0 ? 2 : 1;
+  if (argc <= first) return 1;
+  const char* file = argv[first];
+  if (play_file(file, 0, 0, 0, 0, 0, 1)) return 0;
+
+  // A name without those endings may still be an animation or a picture
+  // (saved under another name, or with none): its first bytes tell, and it
+  // is shown as one rather than read as a script. Script items go by their
+  // names alone.
+  switch (kind_by_content(file)) {
+    case KIND_ANIMATION:
+      show_title(file);
+      play_fli_timed(file, -1, 0, 999, TRANS_CUT, TRANS_CUT);
+      return 0;
+    case KIND_PICTURE:
+      show_title(file);
+      show_picture_timed(file, 0, TRANS_CUT, TRANS_CUT);
+      return 0;
+    case KIND_OTHER:
+      break;
+  }
 
   // Not a picture or an animation: a script. Its name goes into the buffer
   // the interpreter overwrites with the names of linked scripts: 86
   // characters, or more when the name typed is longer, so that the script
   // run is the one named.
   exit_to_dos = 1;
-  std::vector<char> name(std::max<size_t>(86, std::strlen(argv[1]) + 1), 0);
-  std::memcpy(name.data(), argv[1], std::strlen(argv[1]) + 1);
+  std::vector<char> name(std::max<size_t>(86, std::strlen(file) + 1), 0);
+  std::memcpy(name.data(), file, std::strlen(file) + 1);
   show_title(name.data());
   run_script(name.data());
   if (exit_to_dos) return 0;

@@ -21,6 +21,7 @@ constexpr int HOT = 8;
 struct CURSOR_STATE {
   int cursor_shown = 1;
   int input_held = 0;
+  int pointer_away = 0;            // the system's pointer is off the picture
   int save_x = 0, save_y = 0;      // top-left of the square saved
   uint8_t save_buffer[CELL * CELL]{};
 };
@@ -67,6 +68,12 @@ void follow_pointer() {
   draw_cursor();
 }
 
+bool note_pointer_away(int away) {
+  if (away == cursor_state.pointer_away) return false;
+  cursor_state.pointer_away = away;
+  return true;
+}
+
 void show_cursor() {
   if (mouse_present) cursor_shown = 1;
 }
@@ -88,7 +95,7 @@ void restore_under_cursor() {
 }
 
 void draw_cursor() {
-  if (!mouse_present || !cursor_shown) return;
+  if (!mouse_present || !cursor_shown || cursor_state.pointer_away) return;
   stencil_bits(CELL, CELL, 0, 0, masks.black, 2, save_x, save_y, display_form.p, 320,
                ui_colours[UI_BLACK], 0);
   stencil_bits(CELL, CELL, 0, 0, masks.light, 2, save_x, save_y, display_form.p, 320,

@@ -8,6 +8,10 @@ void cursor_reset_state();
 // The poll's cursor step when the pointer moved: erase at the old place,
 // save at the new one, draw there.
 void follow_pointer();
+// Notes whether the system's pointer is away from the picture (out of the
+// window, or over the bars beside it, where the system shows its own);
+// true when that changed. While it is away the cursor is not drawn.
+bool note_pointer_away(int away);
 
 void show_cursor();
 void hide_cursor();

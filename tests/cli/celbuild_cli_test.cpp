@@ -42,6 +42,21 @@ Bytes line_picture(int color, int up) {
 
 // A rendering replay file for the converter's device (or another width),
 // with the given colours and one rectangle per colour after the first.
+// An animated GIF of `frames` images of one pixel each, on a 320 x 200
+// screen of two colours: small on the disk, long to convert.
+Bytes many_frame_gif(int frames) {
+  Bytes b = {'G', 'I', 'F', '8', '9', 'a', 64, 1, 200, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255};
+  for (int i = 0; i < frames; i++) {
+    const uint8_t x = uint8_t(i % 256), y = uint8_t(i / 256 % 200);
+    const uint8_t frame[] = {0x21, 0xF9, 4, 0, 1, 0, 0, 0,                  // one hundredth of a second
+                             0x2C, x, 0, y, 0, 1, 0, 1, 0, 0,              // a 1 x 1 image at x, y
+                             2, 2, 0x4C, 0x01, 0x00};                     // clear, colour 1, end
+    b.insert(b.end(), std::begin(frame), std::end(frame));
+  }
+  b.push_back(0x3B);
+  return b;
+}
+
 Bytes replay_file(int xdots, int ncolours, bool cut_last_polygon = false) {
   const char sig[] = "Tonalizer Rendering Slide\r\n";
   Bytes b(sig, sig + 27);
@@ -277,6 +292,15 @@ TEST_F(Celbuild, ListEntries) {
        "Processing slide file " + name63 + "...\nProcessing slide file B.SLD...\n", {5, 2}, 2},
       {"a line of exactly 63 characters", name63 + "\nA.SLD\n",
        "Processing slide file " + name63 + "...\nProcessing slide file A.SLD...\n", {5, 1}, 2},
+      // The name shown is all but its last extension: one of many numbered
+      // frames can be told from the others; a dot in a folder is no
+      // extension.
+      {"names not found show their folders and all but their last extension",
+       "clip.0001.png\n../f/x.png\nsub/dir.x/y\nA.B.SLD\nA.SLD\n",
+       ">>[CLIP.0001] File not found, skipping...\n>>[../F/X] File not found, skipping...\n"
+       ">>[SUB/DIR.X/Y] File not found, skipping...\n>>[A.B] File not found, skipping...\n"
+       "Processing slide file A.SLD...\n",
+       {1}, 1},
       {"three drawings", "A.SLD\nA.SLD\nB.SLD\n",
        "Processing slide file A.SLD...\nProcessing slide file A.SLD...\nProcessing slide file B.SLD...\n",
        {1, 1, 2}, 3},
@@ -587,9 +611,9 @@ TEST_F(Celbuild, RunStoppedByASignalLeavesThePreviousAnimation) {
   std::string list;
   for (int i = 0; i < 12000; i++) list += i % 2 ? "PIC.RND\n" : "A.SLD\n";
   put_text("long", list);
-  // A drawing that is a FIFO holds the run at its first look, with the
-  // one-line list made for it on the disk.
-  ASSERT_EQ(std::system(("mkfifo " + shell_quote(at("wait.rnd").string())).c_str()), 0);
+  // One drawing of many frames keeps the run going, with the one-line
+  // list made for it on the disk, for as long as the signal takes to come.
+  put("many.gif", many_frame_gif(30000));
   const std::vector<std::string> inputs = entries();
 
   // When the signal goes: pass 2 has begun (the new file is being
@@ -603,13 +627,17 @@ TEST_F(Celbuild, RunStoppedByASignalLeavesThePreviousAnimation) {
     const std::string& ready;
   } cases[] = {
       {"INT", 2, "long", writing},     {"TERM", 15, "long", writing}, {"HUP", 1, "long", writing},
-      {"PIPE", 13, "long", writing},   {"INT", 2, "wait.rnd", listed}, {"KILL", 9, "long", writing},
+      {"PIPE", 13, "long", writing},   {"INT", 2, "many.gif", listed}, {"KILL", 9, "long", writing},
   };
   for (const auto& c : cases) {
     std::string what = std::string("SIG") + c.sig + " to " + c.input;
     // (A shell starts its background jobs with SIGINT ignored; env gives
     // the program the default back, as a terminal's job would have it.)
     const fs::path io = base / "io";
+    // What the run before left there must not be taken for this run's:
+    // an "out" still saying "Creating" would send the signal before this
+    // run has begun.
+    for (const char* f : {"out", "err", "status"}) fs::remove(io / f);
     std::string script = "cd " + shell_quote(dir.string()) + " && { env --default-signal=INT " +
                          shell_quote(CELBUILD_EXE) + " " + c.input + " movie 10 >" +
                          shell_quote((io / "out").string()) + " 2>" + shell_quote((io / "err").string()) +
@@ -632,11 +660,17 @@ TEST_F(Celbuild, RunStoppedByASignalLeavesThePreviousAnimation) {
       }
       continue;
     }
+    // The long list is stopped while it writes; the one drawing, while
+    // its frames are read or written.
     const std::string said = "Conversion interrupted: MOVIE.FLI not written.\n";
     const std::string said_early = "Conversion interrupted.\n";
-    const std::string& want_said = std::string(c.input) == "long" ? said : said_early;
-    ASSERT_GE(err.size(), want_said.size()) << what << ": " << err;
-    EXPECT_EQ(err.substr(err.size() - want_said.size()), want_said) << what;
+    auto ends_with = [&](const std::string& tail) {
+      return err.size() >= tail.size() && err.compare(err.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    if (std::string(c.input) == "long")
+      EXPECT_TRUE(ends_with(said)) << what << ": " << err;
+    else
+      EXPECT_TRUE(ends_with(said) || ends_with(said_early)) << what << ": " << err;
     EXPECT_EQ(left, inputs) << what << ": nothing left beside it";
   }
 }
@@ -661,6 +695,50 @@ TEST_F(Celbuild, ListsThatWouldNotEndAreRefused) {
     for (char& ch : shown) ch = char(std::toupper(static_cast<unsigned char>(ch)));
     EXPECT_EQ(r.err, "Cannot open script file: " + shown + "\n") << list;
     EXPECT_FALSE(fs::exists(at("movie.fli"))) << list;
+  }
+}
+
+// A drawing that is a FIFO, a device or a folder is refused at a glance,
+// never waited for: a picture or a replay file is skipped and the run goes
+// on; a slide stops the run as an unreadable slide does.
+TEST_F(Celbuild, DrawingsThatAreNoRegularFilesAreRefusedWithoutWaiting) {
+  put("a.sld", line_slide(1, 10));
+  for (const char* fifo : {"f.png", "f.rnd", "w.rnd", "f.sld"})
+    ASSERT_EQ(std::system(("mkfifo " + shell_quote(at(fifo).string())).c_str()), 0) << fifo;
+  fs::create_directory(at("d.gif"));
+  fs::create_symlink("/dev/null", at("null.rnd"));
+  const std::string skipped = " not a regular file. Skipping it.\n";
+  const struct {
+    const char* list;
+    int status;
+    std::string out, err;
+  } cases[] = {
+      {"F.PNG\nA.SLD\n", 0, success("MOVIE.FLI", "Processing slide file A.SLD...\n", 1),
+       "Error reading picture F.PNG:" + skipped},
+      {"D.GIF\nA.SLD\n", 0, success("MOVIE.FLI", "Processing slide file A.SLD...\n", 1),
+       "Error reading picture D.GIF:" + skipped},
+      {"F.RND\nA.SLD\n", 0, success("MOVIE.FLI", "Processing slide file A.SLD...\n", 1),
+       "Error reading rendering replay file F.RND:" + skipped},
+      {"A.SLD\nNULL.RND\n", 0, success("MOVIE.FLI", "Processing slide file A.SLD...\n", 1),
+       "Error reading rendering replay file NULL.RND:" + skipped},
+      // Without an extension: there is a W.RND, so that is the drawing.
+      {"W\nA.SLD\n", 0, success("MOVIE.FLI", "Processing slide file A.SLD...\n", 1),
+       "Error reading rendering replay file W.RND:" + skipped},
+      {"A.SLD\nF.SLD\nA.SLD\n", 255,
+       "\nCreating Quillmar Zelvanor file: MOVIE.FLI\nProcessing slide file A.SLD...\n"
+       "Processing slide file F.SLD...\nError reading slide file: F.SLD.\n",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list);
+    std::error_code ec;
+    fs::remove(at("movie.fli"), ec);
+    put_text("list", c.list);
+    RUN r = run({"list", "movie"}, "", CELBUILD_EXE, "timeout 60");
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(fs::exists(at("movie.fli")), c.status == 0);
   }
 }
 

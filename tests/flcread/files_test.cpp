@@ -199,6 +199,52 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"chunk_data_damaged", [](FlcBytes& f) { f[FRAME2 + 16 + 6] = 0xFF; }, 5,
                     "truncated;"}));
 
+// The last frame record of a file, found by walking the records from frame 1.
+size_t last_record(const FlcBytes& f) {
+  size_t pos = FRAME1;
+  for (;;) {
+    const size_t size = size_t(f[pos]) | size_t(f[pos + 1]) << 8 | size_t(f[pos + 2]) << 16;
+    if (pos + size >= f.size()) return pos;
+    pos += size;
+  }
+}
+
+struct MissingEndCase {
+  const char* name;
+  bool ring;
+  bool chunk_counts_pad;  // writers differ; the record's size always does
+  size_t data_bytes_cut;  // beside the pad byte, which is never there
+  int reads;
+  const char* seen;
+  const char* alert;
+};
+void PrintTo(const MissingEndCase& c, std::ostream* os) { *os << c.name; }
+class FlcMissingEnd : public FlcFiles, public ::testing::WithParamInterface<MissingEndCase> {};
+
+// A writer that leaves off the pad byte: the last record and its last
+// chunk each count one byte more than the file holds.
+TEST_P(FlcMissingEnd, OnlyAPadByteMayBeMissing) {
+  const MissingEndCase& c = GetParam();
+  FlcBytes file = counted_file(4, c.ring);
+  const size_t last = last_record(file);
+  const size_t chunk = last + 16;
+  ASSERT_EQ(chunk + (file[chunk] | file[chunk + 1] << 8), file.size()) << "one chunk in the last record";
+  flc_set32(file, last, uint32_t(file.size() - last + 1));
+  if (c.chunk_counts_pad) flc_set32(file, chunk, uint32_t(file.size() - chunk + 1));
+  file.resize(file.size() - c.data_bytes_cut);
+  EXPECT_EQ(read_frames(write(file), c.reads), c.seen);
+  EXPECT_EQ(alerts, c.alert);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FlcMissingEnd,
+    ::testing::Values(MissingEndCase{"ring_frame", true, true, 0, 5, "12341", ""},
+                      // Frame 4 read, the loop goes back to frame 1 as in a whole file.
+                      MissingEndCase{"last_frame_then_the_loop", false, true, 0, 9, "123412341", ""},
+                      MissingEndCase{"chunk_without_pad", false, false, 0, 9, "123412341", ""},
+                      MissingEndCase{"and_a_data_byte", false, true, 1, 5, "123x", "truncated;"}),
+    [](const ::testing::TestParamInfo<MissingEndCase>& i) { return std::string(i.param.name); });
+
 TEST_F(FlcFiles, OutOfMemoryIsSaidOnceAndNothingStaysOpen) {
   const std::string path = write(counted_file(2, true));
   for (long after : {0L, 1L}) {

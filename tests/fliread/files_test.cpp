@@ -164,11 +164,46 @@ Bytes frame_with(uint32_t size, unsigned type, size_t body) {
   return b;
 }
 
+// A frame whose one chunk has an odd payload (9 bytes: line 0 untouched,
+// pixel (0, 1) set to v) and the pad byte after it that makes the frame's
+// size even. Writers differ on whether the chunk's size counts the pad.
+Bytes padded_frame(uint8_t v, bool chunk_counts_pad = true) {
+  Bytes p = {0, 0, 2, 0, 0, 1, 0, 1, v};
+  Bytes c = chunk(CK_LC, p);
+  if (chunk_counts_pad) c[0] = uint8_t(c.size() + 1);
+  c.push_back(0);
+  return frame({c});
+}
+
+TEST_F(FliFiles, ALastFrameWithoutItsFinalPadByteIsRead) {
+  for (bool chunk_counts_pad : {true, false}) {
+    Bytes file = fli_file_header(2, 5);
+    add(file, one_pixel_frame(11));
+    add(file, padded_frame(22, chunk_counts_pad));
+    file.pop_back();
+    std::string path = write("P.FLI", file);
+    FLI_HEAD h{};
+    int handle = open_fli(path.c_str(), &h);
+    ASSERT_NE(handle, 0);
+    TestForm t(0);
+    ASSERT_EQ(next_fli_frame(path.c_str(), handle, &t.form, 0), 1);
+    ASSERT_EQ(next_fli_frame(path.c_str(), handle, &t.form, 0), 1) << chunk_counts_pad;
+    EXPECT_EQ(t.at(0, 0), 11);
+    EXPECT_EQ(t.at(0, 1), 22);
+    EXPECT_EQ(jseek(handle, 0, 1), long(file.size()));
+    jclose(handle);
+  }
+  EXPECT_EQ(alerts, "");
+}
+
 std::vector<FrameCase> frame_cases() {
   Bytes header_short = one_pixel_frame(1);
   header_short.resize(15);
+  // One byte short, but the byte is the chunk's last data byte, not a pad.
   Bytes body_short = one_pixel_frame(1);
   body_short.pop_back();
+  Bytes pad_and_data_short = padded_frame(1);
+  pad_and_data_short.resize(pad_and_data_short.size() - 2);
   return {
       {"NoFrameAtAll", {}, true, "truncated"},
       {"HeaderShort", header_short, true, "truncated"},
@@ -177,6 +212,7 @@ std::vector<FrameCase> frame_cases() {
       {"SizeFarTooLarge", frame_with(0x80000010u, FLI_FRAME_MAGIC, 0), true, "mangled"},
       {"SizeBelowHeader", frame_with(15, FLI_FRAME_MAGIC, 0), true, "mangled"},
       {"BodyShort", body_short, true, "truncated"},
+      {"PadAndLastDataByteShort", pad_and_data_short, true, "truncated"},
   };
 }
 

@@ -489,7 +489,7 @@ std::string code_size_name(const ::testing::TestParamInfo<int>& info) {
   return "CodeSize" + std::to_string(info.param);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bad, GifCodeSize, ::testing::Values(0, 1, 10, 12, 255), code_size_name);
+INSTANTIATE_TEST_SUITE_P(Bad, GifCodeSize, ::testing::Values(0, 1, 10, 11, 12, 255), code_size_name);
 
 TEST_F(GifLoad, NoMemoryForTheTablesSaysSoOnce) {
   Picture pic = make_picture(4);

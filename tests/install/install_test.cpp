@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,7 +54,8 @@ TEST_F(Install, PutsEachFileInItsUsualPlace) {
                                "share/man/man1/reelvu-thumbnailer.1",
                                "share/applications/reelvu.desktop",
                                "share/icons/hicolor/scalable/apps/reelvu.svg",
-                               "share/thumbnailers/reelvu.thumbnailer", "bin/reelvu-thumbnailer"};
+                               "share/thumbnailers/reelvu.thumbnailer", "share/doc/flipbook/copyright",
+                               "bin/reelvu-thumbnailer"};
   for (const char* f : files) EXPECT_TRUE(fs::is_regular_file(at(f))) << f;
 #if defined(CELBUILD_EXE) && defined(REELVU_EXE)
   for (const char* p : {"bin/celbuild", "bin/reelvu"}) {
@@ -66,13 +68,13 @@ TEST_F(Install, PutsEachFileInItsUsualPlace) {
   fs::remove_all(prefix_->path / "io");
 #endif
   // Nothing but these: no tests, tools or libraries.
-  int count = 0;
+  size_t count = 0;
   for (const auto& e : fs::recursive_directory_iterator(prefix_->path / "usr"))
     count += e.is_regular_file();
 #if defined(CELBUILD_EXE) && defined(REELVU_EXE)
-  EXPECT_EQ(count, 9);
+  EXPECT_EQ(count, std::size(files) + 2);
 #else
-  EXPECT_EQ(count, 7);
+  EXPECT_EQ(count, std::size(files));
 #endif
 }
 

@@ -1,10 +1,13 @@
 // The Debian package CPack makes of the build: its control fields and the
-// files it holds, the manual pages gzipped. Skipped where dpkg-deb, or
-// what CPack needs to work out the dependencies (dpkg-shlibdeps, file), is
-// not installed.
+// files it holds, the manual pages and the changelog gzipped, and what
+// lintian says of it. Skipped where dpkg-deb, or what CPack needs to work
+// out the dependencies (dpkg-shlibdeps, file), is not installed; the
+// lintian check where lintian is not.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -62,11 +65,12 @@ fs::path Package::deb_;
 
 TEST_F(Package, NamesItselfItsVersionMaintainerAndWhatItNeeds) {
   EXPECT_EQ(field("Package"), "flipbook");
-  EXPECT_EQ(field("Version"), FB_VERSION);
-  EXPECT_EQ(deb_.filename().string().rfind("flipbook_" FB_VERSION "_", 0), 0u) << deb_;
-  const std::string maintainer = field("Maintainer");
-  EXPECT_NE(maintainer.find('<'), std::string::npos) << maintainer;
-  EXPECT_NE(maintainer.find('>'), std::string::npos) << maintainer;
+  // The release with the package's own revision after it.
+  EXPECT_EQ(field("Version"), FB_DEBIAN_VERSION);
+  EXPECT_EQ(std::string(FB_DEBIAN_VERSION).rfind(FB_VERSION "-", 0), 0u) << FB_DEBIAN_VERSION;
+  EXPECT_EQ(deb_.filename().string().rfind("flipbook_" FB_DEBIAN_VERSION "_", 0), 0u) << deb_;
+  // The build's FB_MAINTAINER, which a builder sets.
+  EXPECT_EQ(field("Maintainer"), FB_MAINTAINER);
   const std::string description = field("Description");
   EXPECT_EQ(description.rfind("make and play FLI flip-book animations\n ", 0), 0u) << description;
   EXPECT_NE(description.find("thumbnailer"), std::string::npos);
@@ -81,6 +85,8 @@ TEST_F(Package, NamesItselfItsVersionMaintainerAndWhatItNeeds) {
 TEST_F(Package, HoldsWhatTheInstallPutsInPlaceWithTheManualPagesGzipped) {
   const std::string listing = dpkg_deb("-c " + shell_quote(deb_.string()));
   std::vector<std::string> files = {"./usr/bin/reelvu-thumbnailer",
+                                    "./usr/share/doc/flipbook/copyright",
+                                    "./usr/share/doc/flipbook/changelog.Debian.gz",
                                     "./usr/share/applications/reelvu.desktop",
                                     "./usr/share/icons/hicolor/scalable/apps/reelvu.svg",
                                     "./usr/share/thumbnailers/reelvu.thumbnailer"};
@@ -108,6 +114,32 @@ TEST_F(Package, HoldsWhatTheInstallPutsInPlaceWithTheManualPagesGzipped) {
     EXPECT_EQ(text, read_text(fs::path(FB_SOURCE_DIR) / "man" / page)) << page;
   }
   fs::remove_all(root);
+}
+
+TEST_F(Package, ItsChangelogNamesThisVersionAndTheMaintainer) {
+  const fs::path root = dir_->path / "root";
+  dpkg_deb("-x " + shell_quote(deb_.string()) + " " + shell_quote(root.string()));
+  std::string text;
+  ASSERT_EQ(shell_output(dir_->path / "gunzip.log",
+                         "gzip -dc " + shell_quote((root / "usr/share/doc/flipbook/changelog.Debian.gz").string()),
+                         &text),
+            0)
+      << text;
+  EXPECT_EQ(text.rfind("flipbook (" FB_DEBIAN_VERSION ") ", 0), 0u) << text;
+  EXPECT_NE(text.find("\n -- " FB_MAINTAINER "  "), std::string::npos) << text;
+  EXPECT_EQ(read_text(root / "usr/share/doc/flipbook/copyright"), read_text(fs::path(FB_SOURCE_DIR) / "data/copyright"));
+  fs::remove_all(root);
+}
+
+// Errors are what keeps a package out of a distribution; warnings are
+// printed for whoever reads the log.
+TEST_F(Package, LintianFindsNoError) {
+  if (std::string(FB_LINTIAN).empty()) GTEST_SKIP() << "lintian is not installed (scripts/deps installs it)";
+  std::string out;
+  shell_output(dir_->path / "lintian.log", shell_quote(FB_LINTIAN) + " " + shell_quote(deb_.string()), &out);
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
+  if (!out.empty()) std::printf("%s", out.c_str());
 }
 
 }  // namespace

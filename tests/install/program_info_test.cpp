@@ -138,14 +138,31 @@ INSTANTIATE_TEST_SUITE_P(
 
 #ifdef REELVU_EXE
 // The player reads any other first argument as a file to show: without a
-// display it gets as far as trying to open its window.
+// display it gets as far as trying to open its window. After "--" even
+// "--help" is a file (and "--" alone opens the interactive screen).
 TEST(PlayerArguments, AnythingElseIsAFileToShow) {
-  for (const char* arg : {"--helpx", "./--help", "--VERSION", "-h"}) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--helpx"}, {"./--help"}, {"--VERSION"}, {"-H"}, {"-help"}, {"--", "--help"}, {"--", "-h"}, {"--"}}) {
     SCRATCH_DIR scratch("program_info");
     fs::create_directories(scratch.path / "work");
-    RUN r = run_program(scratch.path / "work", scratch.path / "io", REELVU_EXE, {arg}, "", kNoDisplay);
-    EXPECT_EQ(r.status, 0) << arg;
-    EXPECT_EQ(r.out, "Not a VGA/MCGA display, sorry\n") << arg;
+    RUN r = run_program(scratch.path / "work", scratch.path / "io", REELVU_EXE, args, "", kNoDisplay);
+    EXPECT_EQ(r.status, 0) << args.back();
+    EXPECT_EQ(r.out, "Not a VGA/MCGA display, sorry\n") << args.back();
+  }
+}
+
+// -h and -? are the player's short words for --help.
+TEST(PlayerArguments, ShortHelpWordsPrintTheHelp) {
+  SCRATCH_DIR scratch("program_info");
+  fs::create_directories(scratch.path / "work");
+  const RUN help = run_program(scratch.path / "work", scratch.path / "io", REELVU_EXE, {"--help"}, "", kNoDisplay);
+  ASSERT_EQ(help.out.rfind("Usage: reelvu ", 0), 0u);
+  for (const char* word : {"-h", "-?"}) {
+    RUN r = run_program(scratch.path / "work", scratch.path / "io", REELVU_EXE, {word, "MISSING.FLI"}, "", kNoDisplay);
+    EXPECT_EQ(r.status, 0) << word;
+    EXPECT_EQ(r.err, "") << word;
+    EXPECT_EQ(r.out, help.out) << word;
+    EXPECT_TRUE(entries(scratch.path / "work").empty());
   }
 }
 #endif

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lib/gifdec.h"
+#include "tests/support/gif_code_size.h"
 
 namespace {
 
@@ -53,7 +54,8 @@ int take_line(void* self, const uint8_t* pixels, int length) {
 }
 
 // Reads the records up to the image data and decodes it.
-int decode(const Bytes& file, Lines* lines, int* width, const uint8_t** stopped_at = nullptr) {
+int decode(const Bytes& file, Lines* lines, int* width, const uint8_t** stopped_at = nullptr,
+           int largest_code_size = GIF_CODE_SIZE_CLASSIC) {
   GIF_MEMORY m{file.data(), file.data() + file.size()};
   GIF_SOURCE src = gif_memory_source(&m);
   uint8_t header[GIF_HEADER_BYTES];
@@ -67,7 +69,8 @@ int decode(const Bytes& file, Lines* lines, int* width, const uint8_t** stopped_
   GIF_IMAGE image = gif_image(desc);
   *width = image.width;
   std::vector<uint8_t> tables(gif_lzw_table_bytes()), buffer(gif_lzw_buffer_bytes(image.width));
-  int r = gif_lzw_decode(src, image.width, tables.data(), buffer.data(), take_line, lines);
+  int r = gif_lzw_decode(src, image.width, tables.data(), buffer.data(), take_line, lines, nullptr,
+                         largest_code_size);
   if (stopped_at) *stopped_at = m.p;
   return r;
 }
@@ -108,6 +111,35 @@ TEST(GifDecoder, DataCutShortEndsWithMinusOneAndKeepsTheLinesBefore) {
   EXPECT_LT(got.lines, 100);
   const Bytes want = pattern(200, 100);
   EXPECT_TRUE(std::equal(got.pixels.begin(), got.pixels.end(), want.begin()));
+}
+
+// Initial code sizes past 9 are taken only when the caller allows them,
+// up to 11 whatever it asks; the codes still stop growing at 12 bits.
+TEST(GifDecoder, LargerInitialCodeSizesAreTheCallersChoice) {
+  const int w = 150, h = 90;
+  const Bytes want = pattern(w, h);
+  const struct {
+    int code_size, largest, result;
+  } cases[] = {
+      {2, GIF_CODE_SIZE_CLASSIC, 0},  {8, GIF_CODE_SIZE_CLASSIC, 0},   {9, GIF_CODE_SIZE_CLASSIC, 0},
+      {10, GIF_CODE_SIZE_CLASSIC, -20}, {11, GIF_CODE_SIZE_CLASSIC, -20}, {10, GIF_CODE_SIZE_MOST, 0},
+      {11, GIF_CODE_SIZE_MOST, 0},    {11, 15, 0},                     {12, 15, -20},
+      {1, GIF_CODE_SIZE_MOST, -20},
+  };
+  for (const auto& c : cases) {
+    // Code size 2 holds pixels 0 to 3 only, 1 none: those take the low bits.
+    Bytes pixels = want;
+    if (c.code_size < 8)
+      for (auto& p : pixels) p &= uint8_t((1 << (c.code_size > 1 ? c.code_size : 2)) - 1);
+    Lines got;
+    int width = 0;
+    const Bytes file = gif_with_code_size(w, h, pixels, c.code_size);
+    EXPECT_EQ(decode(file, &got, &width, nullptr, c.largest), c.result) << c.code_size << " up to " << c.largest;
+    if (c.result == 0) {
+      EXPECT_EQ(got.lines, h) << c.code_size;
+      EXPECT_TRUE(got.pixels == pixels) << c.code_size;
+    }
+  }
 }
 
 TEST(GifDecoder, RecordsAreReadAsTheFormatLaysThemOut) {

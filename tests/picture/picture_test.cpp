@@ -25,6 +25,7 @@
 #include "lib/fliread.h"
 #include "lib/place.h"
 #include "platform/headless/headless.h"
+#include "tests/support/gif_code_size.h"
 #include "tests/support/interlace.h"
 #include "tests/support/run.h"
 #include "tests/support/scratch.h"
@@ -461,6 +462,42 @@ std::vector<GIF_PART> every_disposal(int sw, int sh) {
   return parts;
 }
 
+Bytes truncated(Bytes b, size_t keep) {
+  b.resize(keep);
+  return b;
+}
+
+// Where each image of a GIF lies: from its "," to just past the closing
+// sub-block of its data.
+struct GIF_SPAN {
+  size_t start, end;
+};
+
+std::vector<GIF_SPAN> gif_spans(const Bytes& b) {
+  std::vector<GIF_SPAN> out;
+  size_t at = 13;
+  if (b.size() > 10 && b[10] & 0x80) at += size_t(3) << ((b[10] & 7) + 1);
+  auto skip_sub_blocks = [&] {
+    while (at < b.size() && b[at]) at += size_t(b[at]) + 1;
+    at++;
+  };
+  while (at < b.size() && b[at] != ';') {
+    if (b[at] == '!') {
+      at += 2;
+      skip_sub_blocks();
+      continue;
+    }
+    const size_t start = at;
+    const uint8_t flags = at + 9 < b.size() ? b[at + 9] : 0;
+    at += 10;
+    if (flags & 0x80) at += size_t(3) << ((flags & 7) + 1);
+    at++;  // the initial code size
+    skip_sub_blocks();
+    out.push_back({start, at});
+  }
+  return out;
+}
+
 struct GifCase {
   const char* label;
   int sw, sh;
@@ -524,6 +561,85 @@ TEST(GifAnimations, RestoringTheFirstFrameLeavesTheEmptyScreen) {
       lit += inside && (px[0] | px[1] | px[2]);
     }
   EXPECT_GT(lit, 0);
+}
+
+// An animation cut short gives the frames that were whole, as they are in
+// the whole file; one line says the rest is missing, and the run goes on.
+TEST(GifAnimations, CutShortKeepsItsWholeFramesAndSaysTheRestIsMissing) {
+  SCRATCH_DIR dir("picture");
+  const Bytes gif = gif_animation(60, 40, every_disposal(60, 40));
+  const std::vector<GIF_SPAN> spans = gif_spans(gif);
+  ASSERT_EQ(spans.size(), 6u);
+  ASSERT_TRUE(write_bytes(dir / "WHOLE.GIF", gif));
+  CONVERTED whole = convert(dir.path, {"WHOLE.GIF", "WHOLE"}, "WHOLE.fli");
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  ASSERT_EQ(whole.frames.size(), 6u);
+  Bytes shown;
+  ASSERT_TRUE(write_bytes(dir / "GOOD.PNG", png_file(make_png(40, 30, PNG_COLOR_TYPE_RGB, 8, false, &shown))));
+  write_text(dir / "LIST.LST", "CUT.GIF\nGOOD.PNG\n");
+  const struct {
+    const char* where;
+    size_t keep;   // bytes of the file left
+    size_t whole;  // frames whole in them
+  } cases[] = {
+      {"in the second image's data", (spans[1].start + spans[1].end) / 2, 1},
+      {"in the fourth image's descriptor", spans[3].start + 4, 3},
+      {"in the control extension before the sixth image", spans[4].end + 3, 5},
+      {"in the sixth image's data", (spans[5].start + spans[5].end) / 2, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    ASSERT_TRUE(write_bytes(dir / "CUT.GIF", truncated(gif, c.keep)));
+    CONVERTED r = convert(dir.path, {"LIST.LST", "OUT"}, "OUT.fli");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.decode_error, "");
+    ASSERT_EQ(r.frames.size(), c.whole + 1);
+    for (size_t i = 0; i < c.whole; i++) EXPECT_EQ(difference(whole.frames[i], r.frames[i]), "") << "frame " << i;
+    EXPECT_EQ(difference(placed(shown, 40, 30), r.frames[c.whole]), "");
+    EXPECT_EQ(r.err, "Picture CUT.GIF is cut short: " + std::to_string(c.whole) + (c.whole == 1 ? " frame" : " frames") +
+                         " kept, the rest is missing.\n");
+    EXPECT_NE(r.out.find("\n" + std::to_string(c.whole + 1) + " frames compiled."), std::string::npos) << r.out;
+  }
+}
+
+// Initial LZW code sizes of 10 and 11 bits (giflib writes none, browsers
+// and FFmpeg read them) give the picture FFmpeg reads from them; 12 is
+// beyond what any decoder reads.
+TEST(GifPictures, CodeSizesUpToElevenAreReadAsFfmpegReadsThem) {
+  if (!have_tool("ffmpeg")) GTEST_SKIP() << "FFmpeg is not installed";
+  SCRATCH_DIR dir("picture");
+  const int w = 160, h = 100;
+  Bytes pixels(size_t(w) * h), rgb(size_t(w) * h * 3);
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      // 64 colours, all distinct at the FLI's 6-bit levels.
+      const uint8_t i = uint8_t(((x / 5) * 7 + (y / 4) * 13 + (x * y) % 3) % 64 * 4);
+      const size_t at = size_t(y) * w + x;
+      pixels[at] = i;
+      rgb[at * 3] = i, rgb[at * 3 + 1] = uint8_t(255 - i), rgb[at * 3 + 2] = uint8_t(i * 7);
+    }
+  Bytes rgb6 = rgb;
+  for (auto& v : rgb6) v >>= 2;
+  for (int code_size : {8, 10, 11}) {
+    SCOPED_TRACE("code size " + std::to_string(code_size));
+    const std::string name = "W" + std::to_string(code_size) + ".GIF";
+    ASSERT_TRUE(write_bytes(dir / name, gif_with_code_size(w, h, pixels, code_size)));
+    ASSERT_TRUE(shell(dir.path, "ffmpeg -v error -y -i " + name + " -frames:v 1 -f rawvideo -pix_fmt rgb24 ref.rgb"));
+    ASSERT_TRUE(read_bytes(dir / "ref.rgb") == rgb) << "FFmpeg reads another picture from the file";
+    CONVERTED r = convert(dir.path, {name, "OUT"}, "OUT.fli");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.decode_error, "");
+    ASSERT_EQ(r.frames.size(), 1u);
+    EXPECT_EQ(difference(placed(rgb6, w, h), r.frames[0]), "");
+  }
+  Bytes twelve = gif_with_code_size(w, h, pixels, 11);
+  twelve[gif_spans(twelve)[0].start + 10] = 12;
+  ASSERT_TRUE(write_bytes(dir / "W12.GIF", twelve));
+  write_text(dir / "LIST.LST", "W12.GIF\nW11.GIF\n");
+  CONVERTED r = convert(dir.path, {"LIST.LST", "OUT"}, "OUT.fli");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.frames.size(), 1u);
+  EXPECT_EQ(r.err, "Error reading picture W12.GIF: damaged GIF image data (its code size is not valid). Skipping it.\n");
 }
 
 // ---------------------------------------------------------------- FFmpeg
@@ -774,11 +890,6 @@ TEST(PictureLists, AReducedPaletteKeepsTheReplayColours) {
 
 // ---------------------------------------------------------------- bad input
 
-Bytes truncated(Bytes b, size_t keep) {
-  b.resize(keep);
-  return b;
-}
-
 Bytes with_byte(Bytes b, size_t at, uint8_t v) {
   b[at] = v;
   return b;
@@ -813,6 +924,7 @@ std::vector<BadCase> bad_cases() {
   Bytes shown;
   const Bytes png = png_file(make_png(40, 30, PNG_COLOR_TYPE_RGB, 8, false, &shown));
   const Bytes gif = gif_animation(60, 40, every_disposal(60, 40));
+  const Bytes gif_one = gif_animation(60, 40, {GIF_PART{0, 0, 60, 40}});
   // A byte in the middle of the image data chunk.
   size_t idat_middle = 0;
   for (size_t i = 8; i + 8 < png.size(); i++)
@@ -832,7 +944,7 @@ std::vector<BadCase> bad_cases() {
        "damaged PNG data"},
       {"png_huge", "HUGE.PNG", png_header_only(20000, 10), "picture of 20000 x 10 pixels is larger than 16384 x 16384"},
       {"png_no_size", "ZERO.PNG", png_header_only(0, 10), "damaged PNG file (its size is not valid)"},
-      {"gif_cut_in_an_image", "CUT.GIF", truncated(gif, gif.size() * 2 / 3), "file truncated"},
+      {"gif_cut_in_its_only_image", "CUT.GIF", truncated(gif_one, gif_one.size() * 2 / 3), "file truncated"},
       {"gif_cut_in_its_header", "HEAD.GIF", truncated(gif, 8), "file truncated"},
       {"gif_huge_screen", "HUGE.GIF", gif_screen(65535, 65535),
        "logical screen of 65535 x 65535 pixels is larger than 16384 x 16384"},
@@ -873,25 +985,52 @@ TEST_P(BadPictures, AreReportedAndSkippedAndTheRunGoesOn) {
 INSTANTIATE_TEST_SUITE_P(Files, BadPictures, ::testing::ValuesIn(bad_cases()),
                          [](const ::testing::TestParamInfo<BadCase>& i) { return std::string(i.param.label); });
 
-TEST(BadPictures, ABadPictureAloneIsNothingToProcess) {
+// When pictures were found but none could be read, the run says so, with
+// the last reason, and makes no output (nor says it does); a run whose
+// drawings are all missing keeps its own message.
+TEST(BadPictures, WhenNoPictureCanBeReadTheRunSaysWhy) {
   SCRATCH_DIR dir("picture");
   ASSERT_TRUE(write_bytes(dir / "HUGE.PNG", png_header_only(16385, 16385)));
-  CONVERTED r = convert(dir.path, {"HUGE.PNG", "OUT"}, "OUT.fli");
-  EXPECT_EQ(r.status, 255);
-  EXPECT_NE(r.err.find("Error reading picture HUGE.PNG: picture of 16385 x 16385 pixels is larger"), std::string::npos)
-      << r.err;
-  EXPECT_NE(r.err.find("Files not found, nothing to process."), std::string::npos) << r.err;
-  EXPECT_FALSE(fs::exists(dir / "temp.$$$"));
+  const Bytes gif = gif_animation(60, 40, {GIF_PART{0, 0, 60, 40}});
+  ASSERT_TRUE(write_bytes(dir / "CUT.GIF", truncated(gif, gif.size() / 2)));
+  write_text(dir / "BAD.LST", "HUGE.PNG\nmissing.png\nCUT.GIF\n");
+  write_text(dir / "GONE.LST", "missing.png\ngone.gif\n");
+  const std::string huge = "picture of 16385 x 16385 pixels is larger than 16384 x 16384";
+  const struct {
+    const char* input;
+    std::string out, err;
+  } cases[] = {
+      {"HUGE.PNG", "",
+       "Error reading picture HUGE.PNG: " + huge + ". Skipping it.\nNo picture could be read (the last one: " + huge +
+           "), nothing to process.\n"},
+      {"BAD.LST", ">>[MISSING] File not found, skipping...\n",
+       "Error reading picture HUGE.PNG: " + huge +
+           ". Skipping it.\nError reading picture CUT.GIF: file truncated. Skipping it.\n"
+           "No picture could be read (the last one: file truncated), nothing to process.\n"},
+      {"GONE.LST",
+       "\nCreating Quillmar Zelvanor file: OUT.FLI\n>>[MISSING] File not found, skipping...\n"
+       ">>[GONE] File not found, skipping...\n",
+       "Files not found, nothing to process.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    CONVERTED r = convert(dir.path, {c.input, "OUT"}, "OUT.fli");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_FALSE(fs::exists(dir / "OUT.fli"));
+    EXPECT_FALSE(fs::exists(dir / "temp.$$$"));
+  }
 }
 
-// An animation found cut short after whole frames gives none of them, and
+// An animation found damaged after whole frames gives none of them, and
 // their colours take no places: the good picture's colours stay exact.
 TEST(BadPictures, TheColoursOfARefusedAnimationTakeNoPlaces) {
   SCRATCH_DIR dir("picture");
   Bytes shown;
   ASSERT_TRUE(write_bytes(dir / "GOOD.PNG", png_file(make_png(40, 30, PNG_COLOR_TYPE_RGB, 8, false, &shown))));
   // Two frames of 256 colours (distinct at 6 bits), none of them the good
-  // picture's (a green level of 1 at 6 bits), the second cut short.
+  // picture's (a green level of 1 at 6 bits), the second's data damaged.
   Bytes gif;
   int err = 0;
   GifFileType* g = EGifOpen(&gif, gif_append, &err);
@@ -910,13 +1049,15 @@ TEST(BadPictures, TheColoursOfARefusedAnimationTakeNoPlaces) {
   EGifCloseFile(g, &err);
   GifFreeMapObject(map);
   ASSERT_TRUE(ok);
-  gif.resize(gif.size() - 40);
-  ASSERT_TRUE(write_bytes(dir / "CUT.GIF", gif));
-  write_text(dir / "LIST.LST", "CUT.GIF\nGOOD.PNG\n");
+  const std::vector<GIF_SPAN> spans = gif_spans(gif);
+  ASSERT_EQ(spans.size(), 2u);
+  gif[spans[1].start + 10] = 12;  // an initial code size no decoder takes
+  ASSERT_TRUE(write_bytes(dir / "BAD.GIF", gif));
+  write_text(dir / "LIST.LST", "BAD.GIF\nGOOD.PNG\n");
   CONVERTED r = convert(dir.path, {"LIST.LST", "OUT"}, "OUT.fli");
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(r.frames.size(), 1u);
-  EXPECT_NE(r.err.find("Error reading picture CUT.GIF: file truncated"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Error reading picture BAD.GIF: damaged GIF image data"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("Reducing the palette"), std::string::npos) << r.err;
   EXPECT_EQ(difference(placed(shown, 40, 30), r.frames[0]), "");
 }

@@ -53,4 +53,53 @@ TEST_F(WindowClicks, AQuickRightClickDuringAHeldLeftButton) {
   EXPECT_EQ(mach_mouse_buttons(), 0);
 }
 
+void push_motion(int x, int y) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.type = SDL_MOUSEMOTION;
+  e.motion.x = x;
+  e.motion.y = y;
+  ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+void push_window_event(Uint8 event) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.type = SDL_WINDOWEVENT;
+  e.window.event = event;
+  ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+// The pointer is over the picture until it leaves the window or goes over
+// the bars beside the picture, and again once it moves back onto it.
+TEST_F(WindowClicks, ThePointerIsOverThePictureOnlyWhileItIsOnIt) {
+  SDL_Window* window = nullptr;
+  for (Uint32 id = 0; id < 8 && !window; ++id) window = SDL_GetWindowFromID(id);
+  ASSERT_NE(window, nullptr);
+  int w, h;
+  SDL_GetWindowSize(window, &w, &h);
+  EXPECT_TRUE(mach_pointer_over_picture());
+  push_motion(w / 2, h / 2);
+  mach_idle();
+  EXPECT_TRUE(mach_pointer_over_picture());
+  push_window_event(SDL_WINDOWEVENT_LEAVE);
+  mach_idle();
+  EXPECT_FALSE(mach_pointer_over_picture());
+  push_window_event(SDL_WINDOWEVENT_ENTER);
+  push_motion(w / 2, h / 2);
+  mach_idle();
+  EXPECT_TRUE(mach_pointer_over_picture());
+  // Twice as wide as 4:3: bars of a quarter of the width on each side.
+  SDL_SetWindowSize(window, h * 8 / 3, h);
+  push_window_event(SDL_WINDOWEVENT_SIZE_CHANGED);
+  mach_idle();
+  SDL_GetWindowSize(window, &w, &h);
+  push_motion(w / 8, h / 2);
+  mach_idle();
+  EXPECT_FALSE(mach_pointer_over_picture()) << "over the left bar of " << w << " x " << h;
+  push_motion(w / 2, h / 2);
+  mach_idle();
+  EXPECT_TRUE(mach_pointer_over_picture());
+}
+
 }  // namespace

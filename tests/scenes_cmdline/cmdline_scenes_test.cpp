@@ -1,7 +1,8 @@
 // reelvu started with one file on its command line, on the headless
 // machine: an animation made by the converter loops until a key, a picture
-// stays for its five seconds, missing and damaged files are reported, and
-// any other name is run as a script. Shown frames and alerts are read back
+// stays for its five seconds, missing and damaged files are reported, a
+// file of another name is shown by what its first bytes say or else run as
+// a script, and "--" ends the options. Shown frames and alerts are read back
 // from the captures.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include "tests/support/run.h"
 #include "tests/support/scratch.h"
 #include "tools/mksamples/mksamples.h"
+#include "tools/writers/flcwriter.h"
 
 namespace {
 
@@ -459,5 +461,103 @@ INSTANTIATE_TEST_SUITE_P(
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
       return n;
     });
+
+// A file whose name has none of the animation or picture endings is shown
+// by what its first bytes say it is.
+enum ContentKind { AS_FLI, AS_FLC, AS_GIF87, AS_GIF89 };
+struct ContentCase {
+  const char* label;
+  const char* name;
+  ContentKind kind;
+};
+void PrintTo(const ContentCase& c, std::ostream* os) { *os << c.label; }
+class ContentNames : public CommandLine, public ::testing::WithParamInterface<ContentCase> {};
+
+TEST_P(ContentNames, AreShownByTheirFirstBytes) {
+  const ContentCase& c = GetParam();
+  std::vector<Picture> pics;
+  Picture still;
+  if (c.kind == AS_FLI) {
+    pics = make_movie();
+    fs::rename(dir_ / "movie.fli", dir_ / c.name);
+  } else if (c.kind == AS_FLC) {
+    // Two frames and the ring frame, the first all 7, the second all 9.
+    Bytes sevens(64000, 7), nines(64000, 9);
+    FlcLayout layout;
+    const FlcBytes file = flc_file(layout, {{{FLCW_COPY, flc_copy(sevens.data(), 320, 200)}},
+                                            {{FLCW_COPY, flc_copy(nines.data(), 320, 200)}},
+                                            {{FLCW_COPY, flc_copy(sevens.data(), 320, 200)}}});
+    ASSERT_TRUE(flc_write((dir_ / c.name).string(), file));
+    pics = {Picture{sevens, {}}, Picture{nines, {}}};
+  } else {
+    still = write_gif(dir_ / c.name);
+    Bytes bytes = read_bytes(dir_ / c.name);
+    ASSERT_EQ(bytes[3], '8');
+    bytes[4] = c.kind == AS_GIF87 ? '7' : '9';
+    ASSERT_TRUE(write_bytes(dir_ / c.name, bytes));
+  }
+  HL_SCRIPT s;
+  s.no_mouse = true;
+  hl_key(&s, hl_tick(150), KEY_X);
+  HL_RESULT r = run(c.name, s);
+  if (c.kind == AS_GIF87 || c.kind == AS_GIF89) {
+    bool shown = false;
+    for (const HL_CAPTURE& cap : r.captures) shown = shown || still.shows(cap);
+    EXPECT_TRUE(shown) << "the picture was never on the screen";
+  } else {
+    // The animation loops: its first frame comes back after the others.
+    std::vector<int> seq;
+    int last = -2;
+    for (const HL_CAPTURE& cap : r.captures) {
+      int which = -1;
+      for (size_t i = 0; i < pics.size() && which < 0; i++)
+        if (std::memcmp(cap.pixels, pics[i].pixels.data(), 64000) == 0) which = int(i);
+      if (which != last && which >= 0) seq.push_back(which);
+      last = which;
+    }
+    ASSERT_GT(seq.size(), pics.size() + 1) << "the animation did not loop";
+    for (size_t i = 0; i < seq.size(); i++) ASSERT_EQ(seq[i], int(i % pics.size())) << "at " << i;
+  }
+  EXPECT_EQ(first_shown(r, {"Trouble"}), -1) << "read as a script";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ContentNames,
+                         ::testing::Values(ContentCase{"fli_without_an_ending", "movie", AS_FLI},
+                                           ContentCase{"fli_named_dat", "Movie.dat", AS_FLI},
+                                           ContentCase{"flc_named_bin", "clip.bin", AS_FLC},
+                                           ContentCase{"gif87a_named_png", "picture.png", AS_GIF87},
+                                           ContentCase{"gif89a_without_an_ending", "picture", AS_GIF89}),
+                         [](const ::testing::TestParamInfo<ContentCase>& i) {
+                           return std::string(i.param.label);
+                         });
+
+// "--" ends the options: the next argument is the file even when it begins
+// with "-"; with nothing after it, the interactive screen opens.
+TEST_F(CommandLine, DoubleDashEndsTheOptions) {
+  const std::vector<Picture> pics = make_movie();
+  fs::rename(dir_ / "movie.fli", dir_ / "-h.fli");
+  HL_SCRIPT s;
+  hl_key(&s, hl_tick(100), KEY_X);
+  HL_RESULT r;
+  ASSERT_TRUE(hl_run(reelvu_main, {"reelvu", "--", "-h.fli"}, s, dir_.c_str(), &r));
+  EXPECT_EQ(r.status, 0);
+  std::vector<int> seq = shown_sequence(r, pics);
+  while (!seq.empty() && seq.front() != 0) seq.erase(seq.begin());
+  EXPECT_GE(seq.size(), size_t(kMovieFrames)) << "the animation was not played";
+}
+
+TEST_F(CommandLine, DoubleDashAloneOpensTheInteractiveScreen) {
+  // There q asks whether to leave, and y answers it.
+  HL_SCRIPT s;
+  hl_key(&s, hl_ms(1000), 0x1071);
+  hl_key(&s, hl_ms(2000), 0x1579);
+  HL_RESULT r;
+  ASSERT_TRUE(hl_run(reelvu_main, {"reelvu", "--"}, s, dir_.c_str(), &r));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(first_shown(r, {"Trouble"}), -1);
+  ASSERT_TRUE(r.have_final);
+  EXPECT_GE(r.final_frame.us, 2000000u) << "the screen waited for the answer";
+  EXPECT_LT(r.final_frame.us, 2500000u) << "the answer ended it";
+}
 
 }  // namespace

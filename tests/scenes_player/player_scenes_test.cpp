@@ -176,6 +176,40 @@ TEST_F(PlayerScene, FileMenuByKeysReturnsToTheLoop) {
   EXPECT_EQ(lines_with(r.out, "wait ").size(), 2u);
 }
 
+// The player's cursor stands in for the system's pointer over the picture:
+// while the pointer is out of the window it is taken off (the screen under
+// it put back), and it comes back where the pointer comes back, even at
+// the same place.
+TEST_F(PlayerScene, CursorIsTakenOffWhileThePointerIsOutOfTheWindow) {
+  Script k;
+  k.move(160, 100);
+  const uint64_t out_ms = k.ms += 500;
+  hl_pointer_out(&k.s, hl_ms(out_ms));
+  const uint64_t back_ms = k.ms += 500;
+  hl_pointer(&k.s, hl_ms(back_ms), 160, 100);
+  k.ms += 500;
+  k.quit();
+  HL_RESULT r = run_scene(k.s, "", folder);
+  EXPECT_EQ(r.status, 0);
+  // The screen as it stood just before a time.
+  auto before = [&](uint64_t ms) -> const HL_CAPTURE* {
+    const HL_CAPTURE* last = nullptr;
+    for (const HL_CAPTURE& c : r.captures)
+      if (c.us < ms * 1000) last = &c;
+    return last;
+  };
+  // The cursor's upper arm, 4 pixels above the hot spot, on the black picture.
+  const HL_CAPTURE* in = before(out_ms);
+  const HL_CAPTURE* out = before(back_ms);
+  const HL_CAPTURE* again = before(k.ms);
+  ASSERT_TRUE(in && out && again);
+  EXPECT_NE(at(*in, 160, 96), 0) << "the cursor is drawn over the picture";
+  EXPECT_EQ(at(*out, 160, 96), 0) << "the cursor stayed while the pointer was out";
+  for (int y = 20; y < 183; y++)
+    for (int x = 0; x < 320; x++) ASSERT_EQ(at(*out, x, y), 0) << "left behind at " << x << "," << y;
+  EXPECT_NE(at(*again, 160, 96), 0) << "the cursor did not come back";
+}
+
 TEST_F(PlayerScene, CursorKeysStepAndWrapAtBothEnds) {
   Script k;
   for (int i = 0; i < 5; i++) k.key(KEY_RIGHT);

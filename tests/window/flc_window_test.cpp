@@ -75,8 +75,7 @@ TEST_P(SizedWindow, ShowsThePicturePlacedAsVideoMemoryHoldsIt) {
   ASSERT_FALSE(expect.captures.empty());
   const HL_CAPTURE& shown = expect.captures.back();
 
-  sh("cd '" + dir.string() + "' && (" + env() + "ASAN_OPTIONS=detect_leaks=0 '" REELVU_PATH "' '" + c.run +
-     "' >out.txt 2>&1; echo $? >status) & echo $! >'" + (dir / "reelvu.pid").string() + "'");
+  start_reelvu("'" + std::string(c.run) + "'");
   const std::string wid = window_id();
   ASSERT_FALSE(wid.empty()) << "no window appeared";
   XWD_IMAGE shot;

@@ -296,4 +296,33 @@ TEST(WindowMissing, ThePlayerSaysWhyNoWindowCouldBeOpened) {
   fs::remove_all(dir, ec);
 }
 
+// SIGTERM or SIGINT: the player leaves as its own quit does, window closed
+// and the machine put back, and ends as that signal, so that whoever
+// started it sees it was interrupted.
+class WindowSignal : public Window, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WindowSignal, ClosesTheWindowAndEndsAsTheSignal) {
+  const int sig = GetParam();
+  start_reelvu();
+  const std::string wid = window_id();
+  ASSERT_FALSE(wid.empty()) << "no window appeared";
+  ASSERT_EQ(sh(env() + "xdotool getwindowpid " + wid + " >'" + (dir / "pid").string() + "'"), 0);
+  const pid_t pid = pid_t(std::atoi(slurp(dir / "pid").c_str()));
+  ASSERT_GT(pid, 0);
+  // Our own player: a member of the group this test started.
+  ASSERT_EQ(getpgid(pid), player);
+  ASSERT_EQ(kill(pid, sig), 0);
+  ASSERT_TRUE(wait_for_file(dir / "status", 20)) << "reelvu did not end";
+  EXPECT_EQ(std::atoi(slurp(dir / "status").c_str()), 128 + sig);
+  // Nothing from the player; the shell around it may name the signal.
+  const std::string out = slurp(dir / "out.txt");
+  EXPECT_TRUE(out.empty() || out == "Terminated\n") << out;
+  EXPECT_NE(sh(env() + "xdotool search --name reelvu >/dev/null 2>&1"), 0) << "a window is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, WindowSignal, ::testing::Values(SIGTERM, SIGINT),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                           return std::string(i.param == SIGTERM ? "Sigterm" : "Sigint");
+                         });
+
 }  // namespace

@@ -10,10 +10,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -32,6 +37,39 @@ std::string slurp(const fs::path& p) {
 }
 
 int sh(const std::string& cmd) { return std::system(cmd.c_str()); }
+
+// A shell command started as a child of the test process, in a process
+// group of its own. The child is not reaped until end_group, so neither its
+// pid nor its group's id can pass to another process meanwhile: the signal
+// that ends it reaches what this test started and nothing else (a pid
+// written to a file and killed later can, once its process has gone, name
+// a stranger's: another suite's X server, say).
+pid_t spawn_group(const std::string& cmd) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
+    execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pid > 0) setpgid(pid, pid);  // on both sides, so no signal finds it outside its group
+  return pid;
+}
+
+// Ends what spawn_group started, children included: SIGTERM first, SIGKILL
+// after 10 s; then the child is reaped.
+void end_group(pid_t* pid) {
+  if (*pid <= 0) return;
+  kill(-*pid, SIGTERM);
+  int status = 0;
+  bool gone = false;
+  for (int i = 0; i < 200 && !gone; ++i) {
+    gone = waitpid(*pid, &status, WNOHANG) == *pid;
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  kill(-*pid, SIGKILL);  // what is left of the group, if anything
+  if (!gone) waitpid(*pid, &status, 0);
+  *pid = -1;
+}
 
 // Polls until the file exists with some content, or the time is up.
 bool wait_for_file(const fs::path& p, int seconds) {
@@ -99,31 +137,48 @@ class Window : public ::testing::Test {
  protected:
   fs::path dir;
   std::string display;
+  pid_t xvfb = -1;    // the X server's process group
+  pid_t player = -1;  // reelvu's, with the shell that records its status
 
   void SetUp() override {
     for (const char* tool : {"Xvfb", "xdotool", "xwd"})
       if (!have(tool)) GTEST_SKIP() << tool << " is not installed";
     dir = fs::path(::testing::TempDir()) / ("reelvu-window-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     fs::create_directories(dir);
-    // A display of this test's own: the server picks a free number itself
-    // (taking its lock file, so servers started at the same moment by other
-    // tests never share one) and writes it to the file once it accepts
-    // clients.
-    const fs::path number = dir / "display";
-    sh("Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>'" + number.string() +
-       "' >/dev/null 2>&1 & echo $! >'" + (dir / "xvfb.pid").string() + "'");
-    for (int i = 0; i < 600 && display.empty(); ++i) {  // up to 60 s on a loaded machine
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      const std::string text = slurp(number);
-      if (text.empty() || text.back() != '\n') continue;
-      display = ":" + text.substr(0, text.size() - 1);
+    // A display of this test's own. Its number is chosen here, not by the
+    // server: a server left to find a free number tries every number from
+    // 0 up, and with many starting at once (two suites side by side) those
+    // tries reach the sockets of servers that are running. The first
+    // choice comes from the test's pid, which no other running process
+    // has; a number that is taken after all makes the server give up, and
+    // another is tried. The server writes the number to the file once it
+    // accepts clients, and never resets (a reset when a client leaves
+    // would drop one that is just connecting).
+    std::mt19937 pick(std::random_device{}());
+    for (int attempt = 0; attempt < 5 && display.empty(); ++attempt) {
+      const int n = attempt == 0 ? 100 + int(getpid() % 50000) : 100 + int(pick() % 50000);
+      const fs::path number = dir / ("display" + std::to_string(attempt));
+      xvfb = spawn_group("exec Xvfb :" + std::to_string(n) +
+                         " -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>'" + number.string() +
+                         "' >/dev/null 2>&1");
+      for (int i = 0; i < 600 && display.empty(); ++i) {  // up to 60 s on a loaded machine
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::string text = slurp(number);
+        if (!text.empty() && text.back() == '\n') {
+          display = ":" + text.substr(0, text.size() - 1);
+        } else if (waitpid(xvfb, nullptr, WNOHANG) == xvfb) {
+          xvfb = -1;  // the number was taken: try another
+          break;
+        }
+      }
+      if (display.empty()) end_group(&xvfb);
     }
     ASSERT_FALSE(display.empty()) << "no display of this test's own";
   }
 
   void TearDown() override {
-    if (fs::exists(dir / "reelvu.pid")) sh("kill $(cat '" + (dir / "reelvu.pid").string() + "') 2>/dev/null");
-    if (fs::exists(dir / "xvfb.pid")) sh("kill $(cat '" + (dir / "xvfb.pid").string() + "') 2>/dev/null");
+    end_group(&player);
+    end_group(&xvfb);
     // What the player printed goes into the test's log on a failure; the
     // folder goes either way.
     if (HasFailure() && fs::exists(dir / "out.txt"))
@@ -136,9 +191,11 @@ class Window : public ::testing::Test {
 
   // reelvu started on this display in the background, in the test's
   // folder: what it prints goes to out.txt, its exit status to "status".
-  void start_reelvu() {
-    sh("cd '" + dir.string() + "' && (" + env() + "ASAN_OPTIONS=detect_leaks=0 '" REELVU_PATH +
-       "' >out.txt 2>&1; echo $? >status) & echo $! >'" + (dir / "reelvu.pid").string() + "'");
+  // `args` are put on its command line as they stand (quoted by the caller).
+  void start_reelvu(const std::string& args = "") {
+    end_group(&player);
+    player = spawn_group("cd '" + dir.string() + "' && " + env() + "ASAN_OPTIONS=detect_leaks=0 '" REELVU_PATH +
+                         "' " + args + " >out.txt 2>&1; echo $? >status");
   }
 
   // The id of reelvu's window, once it is mapped. A sanitizer build on a

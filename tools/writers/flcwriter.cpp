@@ -1,5 +1,6 @@
 #include "tools/writers/flcwriter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -76,12 +77,16 @@ int lc_line(const uint8_t* b, const uint8_t* a, int w, FlcBytes& o) {
 
 }  // namespace
 
+// One packet: its count, the colours skipped, the colours given (256 is
+// written as 0), then theirs. Made at its whole size at once rather than
+// grown, so the colours are one copy into place.
 FlcBytes flc_colours(const uint8_t* cmap, int first, int end) {
-  FlcBytes o;
-  w16(o, 1);
-  o.push_back(uint8_t(first));
-  o.push_back(uint8_t(end - first));  // 256 is written as 0
-  o.insert(o.end(), cmap + first * 3, cmap + end * 3);
+  const size_t bytes = size_t(end - first) * 3;
+  FlcBytes o(4 + bytes);
+  flc_set16(o, 0, 1);
+  o[2] = uint8_t(first);
+  o[3] = uint8_t(end - first);
+  std::copy_n(cmap + size_t(first) * 3, bytes, o.begin() + 4);
   return o;
 }
 
