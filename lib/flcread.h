@@ -82,6 +82,11 @@ struct FLC_PICTURE {
 // damaged data ended the decoding early (what was applied stays).
 int decode_flc_frame(const uint8_t* frame, size_t size, FLC_PICTURE* pic);
 
+// Whether byte deltas may use the processor's masked stores where it has
+// them (the default) or take the ways of processors without them; returns
+// the setting before. For tests, which check every way on one machine.
+int flc_masked_stores(int on);
+
 // One open FLC file: the handle, the header, the picture and its colours,
 // the decoder's scratch picture, and one buffer for frame records as large
 // as the file's largest.
