@@ -343,10 +343,33 @@ int gif_line(void* self, const uint8_t* pixels, int length) {
   return g.lines >= g.image.height ? GIF_LINES_WHOLE : 0;
 }
 
+// Rows of cells eight at a time (one vector each), the rest one by one:
+// these loops go over every shown cell of every frame.
+typedef uint32_t Cells8 __attribute__((vector_size(32)));
+
+void fill_cells(uint32_t* to, int n, uint32_t value) {
+  const Cells8 v = Cells8{} + value;
+  int x = 0;
+  for (; n - x >= 8; x += 8) std::memcpy(to + x, &v, sizeof v);
+  for (; x < n; x++) to[x] = value;
+}
+
+// The cells with transparent ones black.
+void opaque_cells(uint32_t* to, const uint32_t* from, int n) {
+  int x = 0;
+  for (; n - x >= 8; x += 8) {
+    Cells8 v;
+    std::memcpy(&v, from + x, sizeof v);
+    v &= (Cells8)((v & uint32_t(TRANSPARENT)) == 0);
+    std::memcpy(to + x, &v, sizeof v);
+  }
+  for (; x < n; x++) to[x] = from[x] & TRANSPARENT ? 0 : from[x];
+}
+
 void fill_shown(uint32_t* grid, const PLACE_MAP_ANY& map, const SHOWN& s, uint32_t value) {
   for (int y = s.y0; y < s.y1; y++) {
     uint32_t* row = grid + long(map.at.y + y) * target.w + map.at.x;
-    for (int x = s.x0; x < s.x1; x++) row[x] = value;
+    if (s.x1 > s.x0) fill_cells(row + s.x0, s.x1 - s.x0, value);
   }
 }
 
@@ -361,13 +384,18 @@ void copy_shown(uint32_t* to, const uint32_t* from, const PLACE_MAP_ANY& map, co
 // black around it.
 const uint32_t* gif_frame_cells(const GIF_COMPOSE& g) {
   uint32_t* cells = screen_block(&pics.cells);
-  std::memset(cells, 0, size_t(target.area()) * 4);
   const PLACEMENT& p = g.map.at;
+  // Black is written only around the composition, which covers the rest.
+  std::memset(cells, 0, size_t(p.y) * size_t(target.w) * 4);
   for (int y = p.y; y < p.y + p.h; y++) {
     const uint32_t* from = pics.canvas + long(y) * target.w;
     uint32_t* to = cells + long(y) * target.w;
-    for (int x = p.x; x < p.x + p.w; x++) to[x] = from[x] & TRANSPARENT ? 0 : from[x];
+    std::memset(to, 0, size_t(p.x) * 4);
+    opaque_cells(to + p.x, from + p.x, p.w);
+    std::memset(to + p.x + p.w, 0, size_t(target.w - p.x - p.w) * 4);
   }
+  const long below = long(p.y + p.h) * target.w;
+  std::memset(cells + below, 0, size_t(target.area() - below) * 4);
   return cells;
 }
 

@@ -39,13 +39,17 @@ inline unsigned cell_b(uint32_t c) { return c & 63; }
 // to some cell in it: those no farther from the box than the least
 // distance within which some colour covers the whole box. A cell then looks
 // only at its box's list (a few colours, where the palette spreads).
-// Ties go to the lowest index (the lists are in index order).
+// Ties go to the lowest index (the lists are in index order). A box's list
+// is made the first time a cell in it is looked up: a picture of few
+// colours reaches few boxes, and making all 4096 lists for each of the
+// refining rounds took most of its run.
 enum { GRID = 16, SPAN = LEVELS / GRID, BOXES = GRID * GRID * GRID };
 
 struct NEAREST {
   float colour[MAX_COLOURS][3];
-  int start[BOXES + 1];  // box b's candidates: list[start[b] .. start[b + 1])
-  uint16_t* list;        // BOXES * MAX_COLOURS entries at most
+  int n;
+  int count[BOXES];  // box b's candidates: list[b * MAX_COLOURS ..] count[b] of them; -1 until made
+  uint16_t* list;    // BOXES * MAX_COLOURS entries
 };
 
 inline float axis_near(float c, float lo, float hi) { return c < lo ? lo - c : c > hi ? c - hi : 0; }
@@ -55,41 +59,46 @@ void nearest_prepare(NEAREST* s, const float (*colours)[3], int n) {
   if (!s->list) s->list = static_cast<uint16_t*>(alloc(long(BOXES) * MAX_COLOURS * 2));
   for (int i = 0; i < n; i++)
     for (int a = 0; a < 3; a++) s->colour[i][a] = colours[i][a];
-  static float near_d[MAX_COLOURS];
-  int at = 0;
-  for (int b = 0; b < BOXES; b++) {
-    const float lo[3] = {float(b / (GRID * GRID) * SPAN), float(b / GRID % GRID * SPAN), float(b % GRID * SPAN)};
-    float cover = 1e30f;
-    for (int i = 0; i < n; i++) {
-      float dn = 0, df = 0;
-      for (int a = 0; a < 3; a++) {
-        const float hi = lo[a] + float(SPAN - 1);
-        const float u = axis_near(colours[i][a], lo[a], hi), v = axis_far(colours[i][a], lo[a], hi);
-        dn += u * u;
-        df += v * v;
-      }
-      near_d[i] = dn;
-      if (df < cover) cover = df;
-    }
-    s->start[b] = at;
-    for (int i = 0; i < n; i++)
-      if (near_d[i] <= cover) s->list[at++] = uint16_t(i);
-  }
-  s->start[BOXES] = at;
+  s->n = n;
+  for (int b = 0; b < BOXES; b++) s->count[b] = -1;
 }
 
-int nearest_find(const NEAREST& s, unsigned r, unsigned g, unsigned b, float* distance = nullptr) {
+void nearest_make_box(NEAREST* s, int b) {
+  static float near_d[MAX_COLOURS];
+  const float lo[3] = {float(b / (GRID * GRID) * SPAN), float(b / GRID % GRID * SPAN), float(b % GRID * SPAN)};
+  float cover = 1e30f;
+  for (int i = 0; i < s->n; i++) {
+    float dn = 0, df = 0;
+    for (int a = 0; a < 3; a++) {
+      const float hi = lo[a] + float(SPAN - 1);
+      const float u = axis_near(s->colour[i][a], lo[a], hi), v = axis_far(s->colour[i][a], lo[a], hi);
+      dn += u * u;
+      df += v * v;
+    }
+    near_d[i] = dn;
+    if (df < cover) cover = df;
+  }
+  uint16_t* list = s->list + long(b) * MAX_COLOURS;
+  int at = 0;
+  for (int i = 0; i < s->n; i++)
+    if (near_d[i] <= cover) list[at++] = uint16_t(i);
+  s->count[b] = at;
+}
+
+int nearest_find(NEAREST* s, unsigned r, unsigned g, unsigned b, float* distance = nullptr) {
   const int box = int(r / SPAN) * GRID * GRID + int(g / SPAN) * GRID + int(b / SPAN);
+  if (s->count[box] < 0) nearest_make_box(s, box);
   float best = 1e30f;
   int best_at = 0;
   const float c[3] = {float(r), float(g), float(b)};
-  for (int k = s.start[box]; k < s.start[box + 1]; k++) {
-    const float* e = s.colour[s.list[k]];
+  const uint16_t* list = s->list + long(box) * MAX_COLOURS;
+  for (int k = 0; k < s->count[box]; k++) {
+    const float* e = s->colour[list[k]];
     const float dr = e[0] - c[0], dg = e[1] - c[1], db = e[2] - c[2];
     const float d = dr * dr + dg * dg + db * db;
     if (d < best) {
       best = d;
-      best_at = s.list[k];
+      best_at = list[k];
     }
   }
   if (distance) *distance = best;
@@ -223,7 +232,7 @@ void refine(const QCELL* cells, int n, float (*colours)[3], int k) {
     double error = 0;
     for (int i = 0; i < n; i++) {
       float d = 0;
-      int at = nearest_find(search, cells[i].c[0], cells[i].c[1], cells[i].c[2], &d);
+      int at = nearest_find(&search, cells[i].c[0], cells[i].c[1], cells[i].c[2], &d);
       sums[at].add(cells[i]);
       error += double(d) * cells[i].w;
     }
@@ -290,6 +299,28 @@ void count(uint32_t cell, uint32_t n) {
   q.hist[cell] += n;
 }
 
+// How many cells from cells[i] on (at most n - i) are the same as it.
+// Frames are mostly runs where they are flat or bordered with black: long
+// runs are compared eight cells at a time, short ones cost one compare.
+int run_at(const uint32_t* cells, int i, int n) {
+  typedef uint32_t Cells8 __attribute__((vector_size(32)));
+  const uint32_t c = cells[i];
+  int j = i + 1;
+  if (j < n && cells[j] == c) {
+    const Cells8 want = Cells8{} + c;
+    for (; n - j >= 8; j += 8) {
+      Cells8 v;
+      std::memcpy(&v, cells + j, sizeof v);
+      const Cells8 differ = v ^ want;
+      uint64_t w[4];
+      std::memcpy(w, &differ, sizeof w);
+      if ((w[0] | w[1] | w[2] | w[3]) != 0) break;
+    }
+    while (j < n && cells[j] == c) j++;
+  }
+  return j - i;
+}
+
 }  // namespace
 
 void quant_add_frame(const uint32_t* cells, int n) {
@@ -305,14 +336,16 @@ void quant_add_frame(const uint32_t* cells, int n) {
   }
   // Runs of one colour are counted at once: flat pictures are mostly runs.
   uint32_t run_cell = n > 0 ? cells[0] & (QUANT_CELLS - 1) : 0, run = 0;
-  for (int i = 0; i < n; i++) {
+  for (int i = 0; i < n;) {
     const uint32_t c = cells[i] & (QUANT_CELLS - 1);
+    const int same = run_at(cells, i, n);
     if (c != run_cell) {
       count(run_cell, run);
       run_cell = c;
       run = 0;
     }
-    run++;
+    run += uint32_t(same);
+    i += same;
   }
   if (run) count(run_cell, run);
   q.total += uint64_t(n);
@@ -322,9 +355,11 @@ void quant_add_frame(const uint32_t* cells, int n) {
 void quant_take_back_frame(const uint32_t* cells, int n) {
   if (!q.hist || q.frames <= 0) return;
   // A count halved since the frame was added may not hold all of it.
-  for (int i = 0; i < n; i++) {
+  for (int i = 0; i < n;) {
+    const int same = run_at(cells, i, n);
     uint32_t& c = q.hist[cells[i] & (QUANT_CELLS - 1)];
-    if (c) c--;
+    c = c > uint32_t(same) ? c - uint32_t(same) : 0;
+    i += same;
   }
   q.total = q.total > uint64_t(n) ? q.total - uint64_t(n) : 0;
   q.frames--;
@@ -344,7 +379,7 @@ void fill_lut_entry(uint32_t cell) {
     nearest_prepare(&q.search, colours, q.colours);
     q.searching = true;
   }
-  q.lut[cell] = uint16_t(nearest_find(q.search, cell_r(cell), cell_g(cell), cell_b(cell)));
+  q.lut[cell] = uint16_t(nearest_find(&q.search, cell_r(cell), cell_g(cell), cell_b(cell)));
 }
 
 }  // namespace
@@ -443,7 +478,7 @@ void quant_make_palette(MAP* map) {
 
 void quant_map(const uint32_t* cells, uint8_t* out, int n) {
   uint16_t* lut = q.lut;
-  for (int i = 0; i < n; i++) {
+  for (int i = 0; i < n;) {
     uint32_t cell = cells[i] & (QUANT_CELLS - 1);
     uint16_t v = lut[cell];
     // A colour pass 0 did not see (the file changed between the passes):
@@ -452,7 +487,12 @@ void quant_map(const uint32_t* cells, uint8_t* out, int n) {
       fill_lut_entry(cell);
       v = lut[cell];
     }
-    out[i] = uint8_t(v);
+    const int same = run_at(cells, i, n);
+    if (same == 1)
+      out[i] = uint8_t(v);
+    else
+      std::memset(out + i, uint8_t(v), size_t(same));
+    i += same;
   }
 }
 

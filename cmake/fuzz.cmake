@@ -68,7 +68,10 @@ if(FB_FUZZ)
   set_source_files_properties(${PROJECT_SOURCE_DIR}/player/ui/draw.cpp
     DIRECTORY ${PROJECT_SOURCE_DIR}/player
     PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
-  set_source_files_properties(${PROJECT_SOURCE_DIR}/lib/vga.cpp
+  # The placing of a picture on the screen compares every pixel's place
+  # with the edges (a twelfth of a GIF load), on sizes the hooks of the
+  # GIF header's fields already steer.
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/lib/vga.cpp ${PROJECT_SOURCE_DIR}/lib/place.cpp
     DIRECTORY ${PROJECT_SOURCE_DIR}/lib
     PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
   # The GIF reader's time goes to its LZW loop (lib/gifdec.cpp), whose

@@ -9,6 +9,12 @@
 # address stands in the control file and the changelog.
 set(FB_MAINTAINER "Flip-book developers <flipbook-maintainers@example.org>"
     CACHE STRING "The Maintainer field of the Debian package and its changelog")
+# Build folders made before there was a real default keep the old one,
+# which no distribution takes.
+if(FB_MAINTAINER STREQUAL "Flip-book developers <flipbook@localhost>")
+  set(FB_MAINTAINER "Flip-book developers <flipbook-maintainers@example.org>"
+      CACHE STRING "The Maintainer field of the Debian package and its changelog" FORCE)
+endif()
 # The package's own revision of the release it packs: 1.0.0-1.
 set(FB_DEBIAN_REVISION 1 CACHE STRING "The Debian revision of the package's version")
 set(FB_DEBIAN_VERSION ${PROJECT_VERSION}-${FB_DEBIAN_REVISION})

@@ -13,6 +13,7 @@
 
 #include "lib/chunk_reader.h"
 #include "lib/jfile.h"
+#include "lib/masked_store.h"
 #include "lib/misc.h"
 #include "lib/peekpoke.h"
 #include "lib/runs.h"
@@ -39,6 +40,12 @@ int decode_colours(ChunkReader in, FLC_PICTURE* pic, int shift) {
       run_copy(out, rgb, size_t(count) * 3);
     else
       for (unsigned k = 0; k < count * 3; k++) out[k] = uint8_t(rgb[k] >> shift);
+    if (uint8_t* out8 = pic->cmap8 ? pic->cmap8 + index * 3 : nullptr) {
+      if (shift != 0)
+        run_copy(out8, rgb, size_t(count) * 3);
+      else
+        for (unsigned k = 0; k < count * 3; k++) out8[k] = uint8_t(((rgb[k] & 63) << 2) | ((rgb[k] & 63) >> 4));
+    }
     if (pic->cmap_first == pic->cmap_end) {
       pic->cmap_first = int(index);
       pic->cmap_end = int(index + count);
@@ -193,14 +200,63 @@ checked:
   return delta_fli_rest(in, out, width, row, lines, pos, left);
 }
 
+#if FB_MASKED_STORES
+// Line deltas where the processor has masked stores (lib/masked_store.h):
+// every packet one store of exactly its pixels, whatever the chunk holds,
+// with no copy of the picture. Lines are an outer loop; near the ends of
+// the chunk or the picture the checked way takes over.
+[[gnu::noinline, FB_MASKED_TARGET]] int delta_fli_masked(ChunkReader in, Writer out, size_t width, size_t row,
+                                                         unsigned lines) {
+  const size_t reach = SKIP_MAX + BYTE_PACKET_MAX;
+  const size_t fast_end = out.size >= reach ? out.size - reach : 0;
+  uint8_t* const base = out.base;
+  const uint8_t* p = in.p;
+  const uint8_t* const end = in.end;
+  size_t pos = 0;
+  unsigned left = 0;
+  for (;;) {
+    for (; left > 0; left--) {
+      if (size_t(end - p) < 2 + BYTE_PACKET_MAX || pos >= fast_end) goto checked;
+      pos += p[0];
+      const int count = int8_t(p[1]);
+      const bool run = count < 0;
+      const size_t n = size_t(run ? -count : count);
+      const uint8_t* s = p + 2;
+      masked_put(base + pos, s, n, run);
+      pos += n;
+      p = s + (run ? 1 : n);
+    }
+    if (lines == 0 || p >= end) goto checked;
+    left = *p++;
+    pos = row;
+    row += width;
+    lines--;
+  }
+checked:
+  // The compiler leaves the vector registers' upper halves in use here;
+  // cleared, the 16-byte stores of the other decoders do not wait on them
+  // (byte runs took three times as long after this loop without it).
+  masked_stores_done();
+  in.p = p;
+  return delta_fli_rest(in, out, width, row, lines, pos, left);
+}
+
+const bool has_masked_stores = masked_stores_there();
+#endif
+bool masked_stores_on = true;
+
 // See delta_fli_dense: chunks of at least a byte for every DENSE_RATIO
-// pixels of their lines go the dense way when the caller lends a copy.
+// pixels of their lines go the dense way when the caller lends a copy
+// (and masked stores are not there).
 enum { DENSE_RATIO = 3 };
 
 int decode_delta_fli(ChunkReader in, Writer out, size_t width, uint8_t* copy) {
   unsigned first, lines;
   if (!in.word(&first) || !in.word(&lines)) return 0;
   const size_t row = size_t(first) * width;
+#if FB_MASKED_STORES
+  if (has_masked_stores && masked_stores_on) return delta_fli_masked(in, out, width, row, lines);
+#endif
   if (copy && lines > 0 && in.left() * DENSE_RATIO >= size_t(lines) * width)
     return delta_fli_dense(in, out, width, row, lines, copy);
   return delta_fli_rest(in, out, width, row, lines, 0, 0);
@@ -344,6 +400,12 @@ uint32_t flc_frame_limit(int w, int h) {
   return uint32_t(3) * uint32_t(w) * uint32_t(h) + 8 * uint32_t(h) + 65536;
 }
 
+int flc_masked_stores(int on) {
+  const int before = masked_stores_on;
+  masked_stores_on = on != 0;
+  return before;
+}
+
 int decode_flc_frame(const uint8_t* frame, size_t size, FLC_PICTURE* pic) {
   pic->cmap_first = pic->cmap_end = 0;
   if (size < FRAME_HEAD) return 0;
@@ -432,7 +494,8 @@ int skip_to_frame(int handle, uint32_t* size) {
 }
 
 void free_buffers(FLC_FILE* f) {
-  if (f->picture) gentle_freemem(f->picture);
+  if (f->picture && !f->picture_lent) gentle_freemem(f->picture);
+  f->picture_lent = 0;
   if (f->scratch) gentle_freemem(f->scratch);
   if (f->record) gentle_freemem(f->record);
   f->picture = nullptr;
@@ -554,7 +617,7 @@ int next_flc_frame(const char* name, FLC_FILE* f) {
   }
   const long start = jseek(f->handle, 0, 1);
   const long got = jreadwrite(f->handle, f->record, long(size), JREAD);
-  FLC_PICTURE pic{f->picture, f->head.width, f->head.height, f->cmap, 0, 0, f->scratch};
+  FLC_PICTURE pic{f->picture, f->head.width, f->head.height, f->cmap, 0, 0, f->scratch, f->cmap8};
   if (got == long(size)) {
     decode_flc_frame(f->record, size, &pic);
   } else {
@@ -575,6 +638,19 @@ int next_flc_frame(const char* name, FLC_FILE* f) {
   f->cmap_first = pic.cmap_first;
   f->cmap_end = pic.cmap_end;
   return 1;
+}
+
+void flc_decode_into(FLC_FILE* f, uint8_t* pixels) {
+  if (!pixels || pixels == f->picture) return;
+  const size_t n = size_t(f->head.width) * f->head.height;
+  if (f->picture) {
+    std::memcpy(pixels, f->picture, n);
+    if (!f->picture_lent) gentle_freemem(f->picture);
+  } else {
+    std::memset(pixels, 0, n);
+  }
+  f->picture = pixels;
+  f->picture_lent = 1;
 }
 
 void close_flc(FLC_FILE* f) {

@@ -71,6 +71,9 @@ struct FLC_PICTURE {
   // w * h bytes the decoder may use as it likes (byte-oriented line deltas
   // that change most of the picture go faster with a copy of it), or null.
   uint8_t* scratch = nullptr;
+  // When set, 768 bytes that get the colours of 8 bits a channel as well:
+  // a 256-level chunk's as they are, a 64-level chunk's as (v << 2) | (v >> 4).
+  uint8_t* cmap8 = nullptr;
 };
 
 // Applies the chunks of the frame record in memory, reading at most `size`
@@ -79,15 +82,22 @@ struct FLC_PICTURE {
 // damaged data ended the decoding early (what was applied stays).
 int decode_flc_frame(const uint8_t* frame, size_t size, FLC_PICTURE* pic);
 
+// Whether byte deltas may use the processor's masked stores where it has
+// them (the default) or take the ways of processors without them; returns
+// the setting before. For tests, which check every way on one machine.
+int flc_masked_stores(int on);
+
 // One open FLC file: the handle, the header, the picture and its colours,
 // the decoder's scratch picture, and one buffer for frame records as large
 // as the file's largest.
 struct FLC_FILE {
   int handle;
   FLC_HEAD head;
-  uint8_t* picture;  // head.width * head.height bytes
+  uint8_t* picture;  // head.width * head.height bytes (the caller's after flc_decode_into)
   uint8_t* scratch;  // as many, lent to the decoder
   uint8_t cmap[768];
+  uint8_t cmap8[768];  // the same colours at 8 bits a channel (see FLC_PICTURE)
+  int picture_lent;    // the picture is the caller's: never freed here
   int cmap_first, cmap_end;  // the registers the last frame changed
   uint8_t* record;
   uint32_t record_room;
@@ -116,6 +126,14 @@ int open_flc(const char* name, FLC_FILE* f);
 // data ends its decoding early, as in FLI files); 0 after "File truncated!"
 // or "File mangled".
 int next_flc_frame(const char* name, FLC_FILE* f);
+
+// From now on the frames are decoded into the caller's picture, for
+// example video memory, so that no frame is copied on its way to the
+// screen: `pixels` holds head.width x head.height bytes, rows head.width
+// apart, and the caller leaves it as it is between frames (the next frame
+// is made from it). The picture so far is copied there first and the
+// file's own is freed. Closing the file leaves `pixels` alone.
+void flc_decode_into(FLC_FILE* f, uint8_t* pixels);
 
 // Closes the file and frees its buffers; f may be closed twice.
 void close_flc(FLC_FILE* f);

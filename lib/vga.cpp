@@ -37,7 +37,30 @@ static inline void load_register(int index, const uint8_t* rgb) {
 }
 
 void jset_colors(int start, int count, const uint8_t* rgb) {
+  if (mach_dac_width() == 8) {
+    // A DAC switched to 8 bits takes the same colours at 8 bits a channel.
+    for (int i = 0; i < count; ++i) {
+      const uint8_t* c = rgb + i * 3;
+      const uint8_t wide[3] = {uint8_t(((c[0] & 63) << 2) | ((c[0] & 63) >> 4)),
+                               uint8_t(((c[1] & 63) << 2) | ((c[1] & 63) >> 4)),
+                               uint8_t(((c[2] & 63) << 2) | ((c[2] & 63) >> 4))};
+      load_register((start + i) & 255, wide);
+    }
+    return;
+  }
   for (int i = 0; i < count; ++i) load_register((start + i) & 255, rgb + i * 3);
+}
+
+void jset_colors8(int start, int count, const uint8_t* rgb) {
+  if (mach_dac_width() == 8) {
+    for (int i = 0; i < count; ++i) load_register((start + i) & 255, rgb + i * 3);
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    const uint8_t* c = rgb + i * 3;
+    const uint8_t six[3] = {uint8_t(c[0] >> 2), uint8_t(c[1] >> 2), uint8_t(c[2] >> 2)};
+    load_register((start + i) & 255, six);
+  }
 }
 
 void cset_colors(const uint8_t* chunk_payload) {

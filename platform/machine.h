@@ -16,11 +16,38 @@
 // when no display can be opened. Mode 3 closes it again.
 bool mach_set_video_mode(int mode);
 int mach_get_video_mode();
-// Why the last attempt to set mode 13h failed (for example the window
-// system's "Could not open display ..."); empty when it did not fail.
+// Why the last attempt to set mode 13h or an extended mode failed (for
+// example the window system's "Could not open display ..."); empty when it
+// did not fail.
 const char* mach_video_error();
 
-// ---- Video memory: 64000 bytes, row 0 first (segment A000h) ----
+// ---- Extended modes (the VESA BIOS's linear 256-colour modes, 4F02h) ----
+// Any size from 320 x 200 up to 4096 x 4096: video memory of width x height
+// bytes, rows width bytes apart, cleared; the same DAC, retrace, keys, mouse
+// (its position in the mode's pixels) and timer as mode 13h; pixels shown
+// square. The DAC is put back to 6 bits. Fails, leaving the mode as it was,
+// for a size outside those bounds or where no display can be opened (as
+// mode 13h does). mach_get_video_mode then answers MACH_MODE_EXTENDED.
+enum {
+  MACH_MODE_EXTENDED = 0x100,
+  MACH_EXTENDED_MIN_W = 320,
+  MACH_EXTENDED_MIN_H = 200,
+  MACH_EXTENDED_MAX = 4096,
+};
+bool mach_set_extended_mode(int width, int height);
+// The size of video memory in the mode now set: 320 x 200 in mode 13h (and
+// in text mode), the mode's own in an extended mode.
+int mach_screen_width();
+int mach_screen_height();
+// The DAC's width (VESA 4F08h): 6 bits a channel, or 8, so that colours of
+// 8 bits show exactly. Levels written from then on keep that many bits;
+// those loaded before stay as numbers. False (nothing changed) for another
+// width or outside a graphics mode. A mode set puts it back to 6.
+bool mach_set_dac_width(int bits);
+int mach_dac_width();
+
+// ---- Video memory: row 0 first (segment A000h in mode 13h: 64000 bytes;
+// an extended mode's width x height bytes) ----
 uint8_t* mach_video_memory();
 
 // ---- I/O ports: DAC 3C8h (write index), 3C9h (data, auto-increment),
@@ -28,7 +55,8 @@ uint8_t* mach_video_memory();
 // read as 0xFF and ignore writes.
 void mach_port_out(uint16_t port, uint8_t value);
 uint8_t mach_port_in(uint16_t port);
-// The 768 bytes of 6-bit DAC levels as they stand.
+// The 768 bytes of DAC levels as they stand (6-bit, or 8-bit when the DAC
+// was switched to 8 bits).
 const uint8_t* mach_dac();
 
 // ---- Vertical retrace of the 70.086 Hz display clock ----

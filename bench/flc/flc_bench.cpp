@@ -7,7 +7,11 @@
 // Without files, animations of 320 x 200 and 640 x 480 are made: a scene
 // with a box moving over it in word deltas (SCENE), every pixel changing
 // in short runs and literals in word deltas (WORDS) and in byte deltas
-// (BYTES), and every frame a whole picture of byte runs (RUNS).
+// (BYTES), and every frame a whole picture of byte runs (RUNS); and, where
+// the ffmpeg program is installed, TESTSRC2_640x360: FFmpeg's testsrc2
+// pattern at 640 x 360 in its 3-3-2 colours (dithered), every frame after
+// the first in byte-oriented deltas (many short packets over most lines),
+// as writers that take their frames from FFmpeg make them.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -135,6 +139,28 @@ void scene(int k, int w, int h, uint8_t* p) {
 
 void short_runs(int k, int w, int h, uint8_t* p) { bench_short_runs(p, w, h, k); }
 
+// Frames of FFmpeg's testsrc2 source in its rgb8 pixel format (3 bits of
+// red, 3 of green, 2 of blue), read from the ffmpeg program; none when it
+// is not installed.
+std::vector<Bytes> testsrc2_frames;
+
+bool read_testsrc2(int w, int h, int count) {
+  const std::string command = "ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=" + std::to_string(w) + "x" +
+                              std::to_string(h) + ":rate=25 -frames:v " + std::to_string(count) +
+                              " -pix_fmt rgb8 -f rawvideo - 2>/dev/null";
+  FILE* f = popen(command.c_str(), "r");
+  if (!f) return false;
+  Bytes frame(size_t(w) * h);
+  while (int(testsrc2_frames.size()) < count && std::fread(frame.data(), 1, frame.size(), f) == frame.size())
+    testsrc2_frames.push_back(frame);
+  pclose(f);
+  return int(testsrc2_frames.size()) == count;
+}
+
+void testsrc2(int k, int, int, uint8_t* p) {
+  std::memcpy(p, testsrc2_frames[size_t(k)].data(), testsrc2_frames[size_t(k)].size());
+}
+
 std::vector<Animation> made;
 
 void make_samples() {
@@ -165,6 +191,25 @@ void make_samples() {
       each[0] = k.kinds[0];
       if (split(flc_animation(l, k.frames, each, k.picture, cmap), name, &a)) made.push_back(a);
     }
+  enum { TESTSRC2_FRAMES = 50 };
+  if (read_testsrc2(640, 360, TESTSRC2_FRAMES)) {
+    uint8_t rgb8[768];
+    for (int i = 0; i < 256; i++) {
+      rgb8[i * 3] = uint8_t((i >> 5) * 255 / 7);
+      rgb8[i * 3 + 1] = uint8_t(((i >> 2) & 7) * 255 / 7);
+      rgb8[i * 3 + 2] = uint8_t((i & 3) * 255 / 3);
+    }
+    FlcLayout l;
+    l.w = 640;
+    l.h = 360;
+    std::vector<int> each(TESTSRC2_FRAMES + 1, FLCW_DELTA_FLI);
+    each[0] = FLCW_BYTE_RUN;
+    Animation a;
+    if (split(flc_animation(l, TESTSRC2_FRAMES, each, testsrc2, rgb8), "TESTSRC2_640x360.FLC", &a))
+      made.push_back(a);
+  } else {
+    std::printf("no ffmpeg program: TESTSRC2_640x360.FLC left out\n");
+  }
 }
 
 }  // namespace

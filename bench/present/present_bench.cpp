@@ -1,7 +1,7 @@
 // One present: 320 x 200 index bytes through the DAC's table and scaled on
 // the processor into a window of the given size (whole columns, rows copied
-// whole, blended only where two rows meet), beside plain copies of the same
-// bytes in the same run.
+// whole, blended only where two rows meet), an extended mode's picture
+// into its window, beside plain copies of the same bytes in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -77,6 +77,39 @@ void BM_MemcpyOfTheIndexBytes(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * 64000);
 }
 BENCHMARK(BM_MemcpyOfTheIndexBytes);
+
+// An extended mode's picture of range(0) x range(1) index bytes into a
+// window of range(2) x range(3) (its own size, twice it, or scaled down),
+// the whole of it, beside mode 13h's above. Items are window pixels.
+void BM_PresentExtendedMode(benchmark::State& state) {
+  const int sw = int(state.range(0)), sh = int(state.range(1));
+  const int w = int(state.range(2)), h = int(state.range(3));
+  std::vector<uint8_t> pixels(size_t(sw) * sh);
+  uint32_t x = 12345;
+  for (auto& p : pixels) {
+    x = x * 1103515245 + 12345;
+    p = uint8_t(x >> 16);
+  }
+  std::vector<uint8_t> levels(768);
+  for (int i = 0; i < 768; ++i) levels[size_t(i)] = uint8_t(i * 7);
+  fbm::SCALER s;
+  fbm::scaler_layout_source(&s, sw, sh, w, h);
+  std::vector<uint32_t> out(size_t(w) * h);
+  uint32_t table[256];
+  for (auto _ : state) {
+    fbm::dac_table_argb_bits(levels.data(), 8, table);
+    fbm::scaler_draw_rows(&s, pixels.data(), table, out.data(), size_t(w), 0, h);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * w * h * 4);
+  state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
+}
+BENCHMARK(BM_PresentExtendedMode)
+    ->Args({1024, 768, 1024, 768})
+    ->Args({640, 480, 640, 480})
+    ->Args({400, 240, 800, 480})
+    ->Args({2048, 1536, 1024, 768});
 
 // The bytes a 960 x 720 window receives, copied.
 void BM_MemcpyOfTheWindowPixels(benchmark::State& state) {

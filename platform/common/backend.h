@@ -26,8 +26,10 @@ void backend_pump();
 // return early for any reason; the front loops.
 void backend_wait(uint64_t deadline);
 
-// Opens the display for mode 13h. On failure writes the reason (for the
-// user) into `why` and returns false.
+// Opens the display for the mode being set (mode 13h, or an extended mode:
+// `screen` already describes it); a display already open takes the new
+// mode's shape. On failure writes the reason (for the user) into `why` and
+// returns false.
 bool backend_open_display(char* why, size_t why_size);
 void backend_close_display();
 
@@ -36,10 +38,10 @@ enum SHOW_WHY {
   SHOW_PRESENT,  // the program asked (mach_present)
   SHOW_RETRACE,  // a retrace wait, with the frame changed
   SHOW_WAIT,     // another wait (idle, tick, key, a busy loop), frame changed
-  SHOW_MODE,     // mode 13h was just set
+  SHOW_MODE,     // mode 13h or an extended mode was just set
 };
 // Shows (or captures) video memory through the DAC, and then calls
-// frame_shown() for what it has shown. Only called in mode 13h.
+// frame_shown() for what it has shown. Only called in a graphics mode.
 void backend_show(SHOW_WHY why);
 
 // False when nobody looks at frames (a headless machine without captures):
@@ -69,6 +71,9 @@ void input_pointer_position(int* x, int* y);
 const uint8_t* frame_last_shown();
 bool frame_valid();    // false until a first frame is shown after a mode set
 bool frame_changed();  // video memory or the DAC differ from the last frame shown
+// frame_changed for a look that may come late (a wait, an idle window): a
+// large video memory is compared only so often.
+bool frame_changed_lately();
 void frame_shown();    // what video memory and the DAC hold now has been shown
 
 int current_mode();

@@ -6,7 +6,9 @@
 namespace fbm {
 
 uint8_t video_memory[64000];
+SCREEN screen{video_memory, 320, 200, false};
 uint8_t dac[768];
+int dac_bits = 6;
 bool dac_changed = false;
 
 namespace {
@@ -32,7 +34,7 @@ bool dac_port_out(uint16_t port, uint8_t value) {
       return true;
     case 0x3C9: {
       uint8_t* slot = &dac[dac_write_index * 3 + dac_write_part];
-      uint8_t level = value & 63;  // the DAC keeps six bits
+      uint8_t level = dac_bits == 8 ? value : uint8_t(value & 63);  // six bits, or eight once switched
       if (*slot != level) {
         *slot = level;
         dac_changed = true;
@@ -175,9 +177,9 @@ uint64_t retrace_next_end(uint64_t us) {
 
 void mouse_motion_to(MOUSE_SHADOW* s, int px, int py, int16_t* dx, int16_t* dy) {
   if (px < 0) px = 0;
-  if (px > 319) px = 319;
+  if (px > screen.w - 1) px = screen.w - 1;
   if (py < 0) py = 0;
-  if (py > 199) py = 199;
+  if (py > screen.h - 1) py = screen.h - 1;
   int32_t tx = px * MICKEYS_PER_PIXEL, ty = py * MICKEYS_PER_PIXEL;
   *dx = int16_t(tx - s->acc_x);
   *dy = int16_t(ty - s->acc_y);

@@ -10,8 +10,21 @@
 namespace fbm {
 
 // ---- Video memory and DAC ----
+// Mode 13h's 64000 bytes.
 extern uint8_t video_memory[64000];
+// Video memory as the mode now set has it: mode 13h's (and text mode's)
+// 320 x 200 bytes, or an extended mode's w x h bytes, rows w apart.
+struct SCREEN {
+  uint8_t* pixels;
+  int w, h;
+  bool square;  // an extended mode: square pixels (13h is shown at 4:3)
+};
+extern SCREEN screen;
+inline size_t screen_bytes() { return size_t(screen.w) * size_t(screen.h); }
 extern uint8_t dac[768];
+// Bits a DAC channel keeps: 6, or 8 once switched (as the VESA BIOS's
+// function 4F08h did); a mode set puts it back to 6.
+extern int dac_bits;
 // Set by every DAC write that changes a level; the backends clear it when
 // they show (or capture) a frame.
 extern bool dac_changed;
@@ -56,7 +69,8 @@ extern const uint64_t RETRACE_PERIOD_DEN;
 
 // ---- Mouse driver motion counts ----
 // The player sums the driver's mickeys into accumulators it clamps to
-// 0..4*319 and 0..4*199 and divides by 4. The machine keeps a shadow of
+// 0..4*319 and 0..4*199 (in an extended mode, to the mode's size) and
+// divides by 4. The machine keeps a shadow of
 // those accumulators and hands out exactly the motion that brings them to
 // the pointer's pixel, so the player's pointer lands where the pointer is.
 enum { MICKEYS_PER_PIXEL = 4 };
@@ -71,6 +85,8 @@ inline uint8_t dac_to_8bit(uint8_t v) {
   v &= 63;
   return uint8_t((v << 2) | (v >> 4));
 }
+// A DAC level as it stands, at the DAC's width now, as an 8-bit channel.
+inline uint8_t dac_channel(uint8_t v) { return dac_bits == 8 ? v : dac_to_8bit(v); }
 
 // ---- Keyboard ----
 // Shift flags as INT 16h 02h reports them.

@@ -15,6 +15,8 @@
 // key found) starts both counts again.
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "platform/common/backend.h"
 #include "platform/common/core.h"
@@ -52,8 +54,17 @@ struct FRONT {
   bool quit_delivered = false;
   bool in_handler = false;
   // The frame last shown.
-  uint8_t shown[64000];
+  std::unique_ptr<uint8_t[]> shown{new uint8_t[64000]()};
   bool shown_valid = false;
+  // An extended mode's video memory.
+  std::unique_ptr<uint8_t[]> extended;
+  // Calls of the program into the machine so far, and the one during which
+  // video memory was last found (or made) the same as the frame shown: the
+  // program writes video memory only between its calls, so within one call
+  // (a wait of many wake-ups) one comparison says it for all.
+  uint64_t calls = 0;
+  uint64_t unchanged_in = UINT64_MAX;
+  uint64_t compared_at = 0;  // when video memory was last compared whole
 };
 
 FRONT F;
@@ -70,6 +81,13 @@ void deliver_quit() {
 
 // The start of every machine call that looks at the world.
 void service() {
+  ++F.calls;
+  backend_pump();
+  deliver_quit();
+}
+
+// The same, on each wake-up inside one call's wait.
+void service_in_wait() {
   backend_pump();
   deliver_quit();
 }
@@ -84,7 +102,7 @@ void activity() {
 void sleep_until(uint64_t deadline, bool wake_on_input) {
   uint64_t seen = F.inputs;
   for (;;) {
-    service();
+    service_in_wait();
     if (backend_now() >= deadline) break;
     if (wake_on_input && F.inputs != seen) break;
     backend_wait(deadline);
@@ -103,8 +121,32 @@ uint64_t next_edge_time() {
   return r < t ? r : t;
 }
 
+bool graphics_mode() { return F.mode == 0x13 || F.mode == MACH_MODE_EXTENDED; }
+
 void show_if_changed(SHOW_WHY why) {
-  if (F.mode == 0x13 && backend_wants_frames() && frame_changed()) backend_show(why);
+  if (!graphics_mode() || !backend_wants_frames()) return;
+  if (why == SHOW_WAIT ? frame_changed_lately() : frame_changed()) backend_show(why);
+}
+
+// An extended mode's last picture is shown before the mode goes (its
+// memory goes with it).
+void leaving_extended_mode() {
+  if (F.mode == MACH_MODE_EXTENDED && backend_wants_frames() && frame_changed()) backend_show(SHOW_WAIT);
+}
+
+// The pointer held within the mode's pixels.
+void clamp_pointer() {
+  if (F.px > screen.w - 1) F.px = screen.w - 1;
+  if (F.py > screen.h - 1) F.py = screen.h - 1;
+}
+
+// Video memory becomes mode 13h's 320 x 200 bytes again.
+void back_to_13h_memory() {
+  screen = SCREEN{video_memory, 320, 200, false};
+  clamp_pointer();
+  if (!F.extended) return;
+  F.extended.reset();
+  F.shown.reset(new uint8_t[64000]());
 }
 
 void pure_read() {
@@ -129,8 +171,8 @@ void input_shift(uint16_t flags) {
 }
 
 void input_pointer(int x, int y) {
-  F.px = x < 0 ? 0 : (x > 319 ? 319 : x);
-  F.py = y < 0 ? 0 : (y > 199 ? 199 : y);
+  F.px = x < 0 ? 0 : (x > screen.w - 1 ? screen.w - 1 : x);
+  F.py = y < 0 ? 0 : (y > screen.h - 1 ? screen.h - 1 : y);
   ++F.inputs;
 }
 
@@ -160,17 +202,33 @@ void input_pointer_position(int* x, int* y) {
   *y = F.py;
 }
 
-const uint8_t* frame_last_shown() { return F.shown; }
+const uint8_t* frame_last_shown() { return F.shown.get(); }
 bool frame_valid() { return F.shown_valid; }
 
 bool frame_changed() {
   if (dac_changed || !F.shown_valid) return true;
-  return std::memcmp(F.shown, video_memory, sizeof F.shown) != 0;
+  if (F.unchanged_in == F.calls) return false;
+  F.compared_at = backend_now();
+  const bool changed = std::memcmp(F.shown.get(), screen.pixels, screen_bytes()) != 0;
+  if (!changed) F.unchanged_in = F.calls;
+  return changed;
+}
+
+bool frame_changed_lately() {
+  if (dac_changed || !F.shown_valid) return true;
+  // Up to a mebibyte of video memory is compared whenever asked; a larger
+  // one (an extended mode of up to 16 MiB) about a mebibyte a retrace
+  // period, so a program polling for keys over a still picture costs the
+  // host what it does in mode 13h.
+  const size_t mib = screen_bytes() >> 20;
+  if (mib > 0 && backend_now() - F.compared_at < mib * RETRACE_PERIOD_NUM / RETRACE_PERIOD_DEN) return false;
+  return frame_changed();
 }
 
 void frame_shown() {
-  std::memcpy(F.shown, video_memory, sizeof F.shown);
+  std::memcpy(F.shown.get(), screen.pixels, screen_bytes());
   F.shown_valid = true;
+  F.unchanged_in = F.calls;
   dac_changed = false;
 }
 
@@ -200,7 +258,11 @@ void machine_reset() {
   F.quit_handler = nullptr;
   F.quit_requested = F.quit_delivered = F.in_handler = false;
   F.shown_valid = false;
+  F.unchanged_in = UINT64_MAX;
+  F.compared_at = 0;
+  back_to_13h_memory();
   std::memset(video_memory, 0, sizeof video_memory);
+  dac_bits = 6;
   dac_reset();
   dac_changed = false;
   keybuf_clear();
@@ -215,15 +277,21 @@ using namespace fbm;
 bool mach_set_video_mode(int mode) {
   service();
   activity();
+  leaving_extended_mode();
   bool keep = (mode & 0x80) != 0;  // bit 7 asks the BIOS not to clear memory
   mode &= 0x7F;
   if (mode == 0x13) {
     F.video_error[0] = 0;
+    const SCREEN before = screen;
+    screen = SCREEN{video_memory, 320, 200, false};
     if (!backend_open_display(F.video_error, sizeof F.video_error)) {
+      screen = before;
       if (!F.video_error[0]) std::snprintf(F.video_error, sizeof F.video_error, "no display");
       return false;
     }
+    back_to_13h_memory();
     F.mode = 0x13;
+    dac_bits = 6;
     if (!keep) std::memset(video_memory, 0, sizeof video_memory);
     F.shown_valid = false;
     backend_show(SHOW_MODE);
@@ -231,11 +299,62 @@ bool mach_set_video_mode(int mode) {
   }
   if (mode <= 3 || mode == 7) {
     backend_close_display();
+    back_to_13h_memory();
     F.mode = mode;
+    dac_bits = 6;
     return true;
   }
   return false;
 }
+
+bool mach_set_extended_mode(int width, int height) {
+  service();
+  activity();
+  F.video_error[0] = 0;
+  if (width < MACH_EXTENDED_MIN_W || width > MACH_EXTENDED_MAX || height < MACH_EXTENDED_MIN_H ||
+      height > MACH_EXTENDED_MAX) {
+    std::snprintf(F.video_error, sizeof F.video_error, "no video mode of %d x %d", width, height);
+    return false;
+  }
+  const size_t bytes = size_t(width) * size_t(height);
+  std::unique_ptr<uint8_t[]> memory(new (std::nothrow) uint8_t[bytes]());
+  std::unique_ptr<uint8_t[]> shown(memory ? new (std::nothrow) uint8_t[bytes]() : nullptr);
+  if (!shown) {
+    std::snprintf(F.video_error, sizeof F.video_error, "no memory for a video mode of %d x %d", width,
+                  height);
+    return false;
+  }
+  leaving_extended_mode();
+  const SCREEN before = screen;
+  screen = SCREEN{memory.get(), width, height, true};
+  if (!backend_open_display(F.video_error, sizeof F.video_error)) {
+    screen = before;
+    if (!F.video_error[0]) std::snprintf(F.video_error, sizeof F.video_error, "no display");
+    return false;
+  }
+  F.extended = std::move(memory);
+  F.shown = std::move(shown);
+  F.mode = MACH_MODE_EXTENDED;
+  dac_bits = 6;
+  F.shown_valid = false;
+  clamp_pointer();
+  backend_show(SHOW_MODE);
+  return true;
+}
+
+int mach_screen_width() { return screen.w; }
+int mach_screen_height() { return screen.h; }
+
+bool mach_set_dac_width(int bits) {
+  service();
+  activity();
+  if ((bits != 6 && bits != 8) || !graphics_mode()) return false;
+  if (bits != dac_bits) dac_changed = true;
+  dac_bits = bits;
+  return true;
+}
+
+int mach_dac_width() { return dac_bits; }
 
 int mach_get_video_mode() {
   service();
@@ -245,7 +364,7 @@ int mach_get_video_mode() {
 
 const char* mach_video_error() { return F.video_error; }
 
-uint8_t* mach_video_memory() { return video_memory; }
+uint8_t* mach_video_memory() { return screen.pixels; }
 
 void mach_port_out(uint16_t port, uint8_t value) {
   service();
@@ -418,7 +537,7 @@ void mach_idle() {
 void mach_present() {
   service();
   activity();
-  if (F.mode == 0x13) backend_show(SHOW_PRESENT);
+  if (graphics_mode()) backend_show(SHOW_PRESENT);
 }
 
 void mach_update() { service(); }

@@ -7,41 +7,48 @@
 
 namespace fbm {
 
-void scaler_layout(SCALER* s, int width, int height) {
+void scaler_layout(SCALER* s, int width, int height) { scaler_layout_source(s, 320, 200, width, height); }
+
+void scaler_layout_source(SCALER* s, int src_w, int src_h, int width, int height) {
+  if (src_w < 1) src_w = 1;
+  if (src_h < 1) src_h = 1;
   if (width < 1) width = 1;
   if (height < 1) height = 1;
+  const int sw = src_w, sh = src_h;
+  s->src_w = sw;
+  s->src_h = sh;
   s->width = width;
   s->height = height;
   s->column.resize(size_t(width));
-  for (int x = 0; x < width; ++x) s->column[size_t(x)] = uint16_t((2 * int64_t(x) + 1) * 320 / (2 * int64_t(width)));
+  for (int x = 0; x < width; ++x) s->column[size_t(x)] = uint16_t((2 * int64_t(x) + 1) * sw / (2 * int64_t(width)));
   s->row.resize(size_t(height));
   s->weight.resize(size_t(height));
-  s->first_row.assign(200, int16_t(height));
-  s->last_row.assign(200, -1);
+  s->first_row.assign(size_t(sh), height);
+  s->last_row.assign(size_t(sh), -1);
   for (int y = 0; y < height; ++y) {
-    // Window row y covers source rows [y * 200 / height, (y + 1) * 200 / height),
+    // Window row y covers source rows [y * sh / height, (y + 1) * sh / height),
     // measured in 1/height of a source row.
-    int64_t top = int64_t(y) * 200, bottom = int64_t(y + 1) * 200;
+    int64_t top = int64_t(y) * sh, bottom = int64_t(y + 1) * sh;
     int r = int(top / height);
     int64_t boundary = int64_t(r + 1) * height;  // where row r ends
     uint16_t w = 0;
-    if (height >= 200 && bottom > boundary && r + 1 < 200) {
+    if (height >= sh && bottom > boundary && r + 1 < sh) {
       // Two rows meet inside this window row: the share of the lower one.
-      w = uint16_t((bottom - boundary) * 256 / 200);
+      w = uint16_t((bottom - boundary) * 256 / sh);
       if (w > 255) w = 255;
-    } else if (height < 200) {
+    } else if (height < sh) {
       r = int((top + bottom) / 2 / height);  // fewer rows than the picture: the one at the centre
-      if (r > 199) r = 199;
+      if (r > sh - 1) r = sh - 1;
     }
-    s->row[size_t(y)] = uint8_t(r);
+    s->row[size_t(y)] = uint16_t(r);
     s->weight[size_t(y)] = w;
     int last = w ? r + 1 : r;
     for (int k = r; k <= last; ++k) {
-      if (s->first_row[size_t(k)] > y) s->first_row[size_t(k)] = int16_t(y);
-      s->last_row[size_t(k)] = int16_t(y);
+      if (s->first_row[size_t(k)] > y) s->first_row[size_t(k)] = y;
+      s->last_row[size_t(k)] = y;
     }
   }
-  s->line.resize(640);
+  s->line.resize(size_t(2 * sw));
 }
 
 void scaler_rows_of(const SCALER* s, int r0, int r1, int* y0, int* y1) {
@@ -57,8 +64,9 @@ void scaler_rows_of(const SCALER* s, int r0, int r1, int* y0, int* y1) {
 
 namespace {
 
-void through_table(const uint8_t* src, const uint32_t* table, uint32_t* dst) {
-  for (int x = 0; x < 320; x += 8) {
+void through_table(const uint8_t* src, const uint32_t* table, uint32_t* dst, int n) {
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
     dst[x] = table[src[x]];
     dst[x + 1] = table[src[x + 1]];
     dst[x + 2] = table[src[x + 2]];
@@ -68,6 +76,7 @@ void through_table(const uint8_t* src, const uint32_t* table, uint32_t* dst) {
     dst[x + 6] = table[src[x + 6]];
     dst[x + 7] = table[src[x + 7]];
   }
+  for (; x < n; ++x) dst[x] = table[src[x]];
 }
 
 // a * (256 - w) + b * w, over 256, in each of the four bytes.
@@ -78,12 +87,16 @@ inline uint32_t blend(uint32_t a, uint32_t b, uint32_t w) {
   return rb | ag;
 }
 
-// One source line (320 pixels) spread over the picture's width.
+// One source line spread over the picture's width.
 void spread(const SCALER* s, const uint32_t* src, uint32_t* dst) {
   const uint16_t* col = s->column.data();
-  const int w = s->width;
-  if (w == 960) {  // the window's usual size: three pixels each
-    for (int x = 0; x < 320; ++x) dst[3 * x] = dst[3 * x + 1] = dst[3 * x + 2] = src[x];
+  const int w = s->width, sw = s->src_w;
+  if (w == 3 * sw) {  // the window's usual size: three pixels each
+    for (int x = 0; x < sw; ++x) dst[3 * x] = dst[3 * x + 1] = dst[3 * x + 2] = src[x];
+    return;
+  }
+  if (w == 2 * sw) {
+    for (int x = 0; x < sw; ++x) dst[2 * x] = dst[2 * x + 1] = src[x];
     return;
   }
   for (int x = 0; x < w; ++x) dst[x] = src[col[x]];
@@ -95,8 +108,13 @@ void scaler_draw_rows(SCALER* s, const uint8_t* pixels, const uint32_t table[256
                       size_t pitch, int y0, int y1) {
   if (y0 < 0) y0 = 0;
   if (y1 > s->height) y1 = s->height;
+  const int sw = s->src_w;
+  const size_t stride = size_t(sw);
+  // At the picture's own width a source row goes through the table
+  // straight into the window.
+  const bool own_width = s->width == sw;
   uint32_t* a = s->line.data();
-  uint32_t* b = a + 320;
+  uint32_t* b = a + sw;
   for (int y = y0; y < y1; ++y) {
     uint32_t* dst = out + size_t(y) * pitch;
     const int r = s->row[size_t(y)];
@@ -106,16 +124,39 @@ void scaler_draw_rows(SCALER* s, const uint8_t* pixels, const uint32_t table[256
       std::memcpy(dst, dst - pitch, size_t(s->width) * 4);
       continue;
     }
-    through_table(pixels + r * 320, table, a);
-    if (w) {
-      through_table(pixels + (r + 1) * 320, table, b);
-      for (int x = 0; x < 320; ++x) a[x] = blend(a[x], b[x], w);
+    if (own_width && !w) {
+      through_table(pixels + r * stride, table, dst, sw);
+      continue;
     }
-    spread(s, a, dst);
+    if (!w && s->width < sw) {
+      // Fewer window columns than the picture has: only the pixels shown
+      // go through the table.
+      const uint8_t* src = pixels + r * stride;
+      const uint16_t* col = s->column.data();
+      for (int x = 0; x < s->width; ++x) dst[x] = table[src[col[x]]];
+      continue;
+    }
+    through_table(pixels + r * stride, table, a, sw);
+    if (w) {
+      through_table(pixels + (r + 1) * stride, table, b, sw);
+      for (int x = 0; x < sw; ++x) a[x] = blend(a[x], b[x], w);
+    }
+    if (own_width)
+      std::memcpy(dst, a, size_t(sw) * 4);
+    else
+      spread(s, a, dst);
   }
 }
 
-void dac_table_argb(const uint8_t* levels, uint32_t table[256]) {
+void dac_table_argb(const uint8_t* levels, uint32_t table[256]) { dac_table_argb_bits(levels, 6, table); }
+
+void dac_table_argb_bits(const uint8_t* levels, int bits, uint32_t table[256]) {
+  if (bits == 8) {
+    for (int i = 0; i < 256; ++i)
+      table[i] = 0xFF000000u | (uint32_t(levels[i * 3]) << 16) | (uint32_t(levels[i * 3 + 1]) << 8) |
+                 levels[i * 3 + 2];
+    return;
+  }
   for (int i = 0; i < 256; ++i)
     table[i] = 0xFF000000u | (uint32_t(dac_to_8bit(levels[i * 3])) << 16) |
                (uint32_t(dac_to_8bit(levels[i * 3 + 1])) << 8) | dac_to_8bit(levels[i * 3 + 2]);

@@ -100,7 +100,18 @@ void deliver(const HL_EVENT& e) {
 
 // Video memory, the DAC and the clock as they stand.
 void fill_capture(const STATE& s, HL_WHY why, HL_CAPTURE* c) {
-  std::memcpy(c->pixels, fbm::video_memory, 64000);
+  const fbm::SCREEN& screen = fbm::screen;
+  c->mode = fbm::current_mode();
+  c->width = screen.w;
+  c->height = screen.h;
+  c->dac_bits = fbm::dac_bits;
+  if (screen.pixels == fbm::video_memory) {
+    std::memcpy(c->pixels, fbm::video_memory, 64000);
+    c->extended.clear();
+  } else {
+    std::memset(c->pixels, 0, sizeof c->pixels);
+    c->extended.assign(screen.pixels, screen.pixels + fbm::screen_bytes());
+  }
   std::memcpy(c->dac, fbm::dac, 768);
   c->us = s.now;
   c->ticks = fbm::timer_ticks_at(fbm::current_timer(), s.now);
@@ -324,7 +335,8 @@ uint64_t hl_tick_time(uint32_t tick, uint32_t divisor) {
 }
 
 uint32_t hl_capture_rgb(const HL_CAPTURE& c, int x, int y) {
-  const uint8_t* rgb = &c.dac[c.pixels[y * 320 + x] * 3];
+  const uint8_t* rgb = &c.dac[c.screen()[size_t(y) * size_t(c.width) + size_t(x)] * 3];
+  if (c.dac_bits == 8) return (uint32_t(rgb[0]) << 16) | (uint32_t(rgb[1]) << 8) | rgb[2];
   return (uint32_t(fbm::dac_to_8bit(rgb[0])) << 16) | (uint32_t(fbm::dac_to_8bit(rgb[1])) << 8) |
          fbm::dac_to_8bit(rgb[2]);
 }

@@ -19,10 +19,11 @@
 //     next event, tick or retrace edge.
 // So no scene waits for real time, and every run of a scene is the same.
 //
-// Captures: while mode 13h is on, every mach_present, and every wait (retrace,
-// tick, idle, key) that finds video memory or the DAC changed since the
-// last capture, records the 64000 index bytes, the 768 six-bit DAC levels,
-// the virtual time and the timer count.
+// Captures: while mode 13h or an extended mode is on, every mach_present,
+// and every wait (retrace, tick, idle, key) that finds video memory or the
+// DAC changed since the last capture, records the index bytes (64000 in
+// mode 13h, the mode's own width x height in an extended mode), the 768 DAC
+// levels and their width, the virtual time and the timer count.
 //
 // Events are taken in the order they are given: each one is delivered when
 // its time has come and all events before it were delivered. Times are in
@@ -111,11 +112,17 @@ enum HL_WHY {
 };
 
 struct HL_CAPTURE {
-  uint8_t pixels[64000];
-  uint8_t dac[768];
+  uint8_t pixels[64000];  // mode 13h's video memory (all 0 in an extended mode)
+  uint8_t dac[768];       // levels of dac_bits bits
   uint64_t us;
   uint32_t ticks;
   HL_WHY why;
+  int mode = 0x13;        // the video mode (MACH_MODE_EXTENDED for an extended one)
+  int width = 320, height = 200;
+  int dac_bits = 6;
+  std::vector<uint8_t> extended;  // an extended mode's width x height index bytes
+  // The index bytes of the picture, whichever mode it is in, rows `width` apart.
+  const uint8_t* screen() const { return extended.empty() ? pixels : extended.data(); }
 };
 
 // ---- In the test process ----
@@ -133,7 +140,8 @@ void hl_pointer_position(int* x, int* y);
 // The window title the program set last (mach_set_title); empty when none.
 const std::string& hl_title();
 
-// Writes a capture as a 320 x 200 RGB PNG (level v shown as (v << 2) | (v >> 4)).
+// Writes a capture as an RGB PNG of its own size (a 6-bit level v shown as
+// (v << 2) | (v >> 4)).
 bool hl_write_png(const HL_CAPTURE& c, const char* path);
 // The 0xRRGGBB colour of one pixel of a capture.
 uint32_t hl_capture_rgb(const HL_CAPTURE& c, int x, int y);

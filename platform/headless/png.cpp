@@ -17,22 +17,25 @@ bool hl_write_png(const HL_CAPTURE& c, const char* path) {
     std::fclose(f);
     return false;
   }
-  std::vector<png_byte> rows(320 * 200 * 3);
-  for (int i = 0; i < 64000; ++i) {
-    const uint8_t* rgb = &c.dac[c.pixels[i] * 3];
-    rows[i * 3] = fbm::dac_to_8bit(rgb[0]);
-    rows[i * 3 + 1] = fbm::dac_to_8bit(rgb[1]);
-    rows[i * 3 + 2] = fbm::dac_to_8bit(rgb[2]);
+  const size_t w = size_t(c.width), h = size_t(c.height);
+  const uint8_t* pixels = c.screen();
+  auto level = [&c](uint8_t v) { return c.dac_bits == 8 ? v : fbm::dac_to_8bit(v); };
+  std::vector<png_byte> rows(w * h * 3);
+  for (size_t i = 0; i < w * h; ++i) {
+    const uint8_t* rgb = &c.dac[pixels[i] * 3];
+    rows[i * 3] = level(rgb[0]);
+    rows[i * 3 + 1] = level(rgb[1]);
+    rows[i * 3 + 2] = level(rgb[2]);
   }
-  std::vector<png_bytep> row_ptrs(200);
-  for (int y = 0; y < 200; ++y) row_ptrs[y] = &rows[y * 320 * 3];
+  std::vector<png_bytep> row_ptrs(h);
+  for (size_t y = 0; y < h; ++y) row_ptrs[y] = &rows[y * w * 3];
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     std::fclose(f);
     return false;
   }
   png_init_io(png, f);
-  png_set_IHDR(png, info, 320, 200, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   png_write_image(png, row_ptrs.data());

@@ -19,7 +19,7 @@ namespace {
 const char RECORD_MAGIC[4] = {'F', 'B', 'C', 'P'};
 const char TITLE_MAGIC[4] = {'F', 'B', 'T', 'T'};
 constexpr uint32_t TITLE_MAX = 4096;
-constexpr size_t RECORD_HEADER = 32;
+constexpr size_t RECORD_HEADER = 40;
 
 void put_u32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
@@ -90,8 +90,13 @@ bool write_record(FILE* f, const HL_CAPTURE& c, int mode, uint32_t dropped) {
   put_u32(head + 16, c.ticks);
   put_u32(head + 20, uint32_t(mode));
   put_u32(head + 24, dropped);
-  return std::fwrite(head, 1, sizeof head, f) == sizeof head &&
-         std::fwrite(c.pixels, 1, sizeof c.pixels, f) == sizeof c.pixels &&
+  put_u32(head + 28, uint32_t(c.dac_bits));
+  put_u32(head + 32, uint32_t(c.extended.empty() ? 0 : c.width));
+  put_u32(head + 36, uint32_t(c.extended.empty() ? 0 : c.height));
+  // An extended mode's picture in place of mode 13h's 64000 bytes.
+  const uint8_t* pixels = c.extended.empty() ? c.pixels : c.extended.data();
+  const size_t n = c.extended.empty() ? sizeof c.pixels : c.extended.size();
+  return std::fwrite(head, 1, sizeof head, f) == sizeof head && std::fwrite(pixels, 1, n, f) == n &&
          std::fwrite(c.dac, 1, sizeof c.dac, f) == sizeof c.dac;
 }
 
@@ -130,8 +135,22 @@ bool hl_read_captures(const char* path, std::vector<HL_CAPTURE>* captures, HL_RE
       break;
     }
     auto c = std::make_unique<HL_CAPTURE>();
-    if (std::fread(c->pixels, 1, sizeof c->pixels, f) != sizeof c->pixels ||
-        std::fread(c->dac, 1, sizeof c->dac, f) != sizeof c->dac) {
+    const uint32_t w = get_u32(head + 32), h = get_u32(head + 36);
+    c->dac_bits = get_u32(head + 28) == 8 ? 8 : 6;
+    c->mode = int(get_u32(head + 20));
+    bool read_ok;
+    if (w == 0 || h == 0) {
+      read_ok = std::fread(c->pixels, 1, sizeof c->pixels, f) == sizeof c->pixels;
+    } else if (w > 4096 || h > 4096) {
+      read_ok = false;
+    } else {
+      c->width = int(w);
+      c->height = int(h);
+      std::memset(c->pixels, 0, sizeof c->pixels);
+      c->extended.resize(size_t(w) * h);
+      read_ok = std::fread(c->extended.data(), 1, c->extended.size(), f) == c->extended.size();
+    }
+    if (!read_ok || std::fread(c->dac, 1, sizeof c->dac, f) != sizeof c->dac) {
       ok = false;
       break;
     }
@@ -147,7 +166,7 @@ bool hl_read_captures(const char* path, std::vector<HL_CAPTURE>* captures, HL_RE
         final_state->captures_dropped = get_u32(head + 24);
       }
     } else if (captures) {
-      captures->push_back(*c);
+      captures->push_back(std::move(*c));
     }
   }
   std::fclose(f);

@@ -1,4 +1,5 @@
-// The machine in an SDL2 window: a 320 x 200 picture shown at 4:3, keys from
+// The machine in an SDL2 window: a 320 x 200 picture shown at 4:3 (an
+// extended mode's picture with square pixels), keys from
 // scan codes, the mouse from the system pointer, the clock from the host's
 // monotonic clock, and sleeping instead of busy waiting. Only what differs
 // from the headless machine lives here; machine.h itself is the common
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <ctime>
 #include <thread>
+#include <vector>
 
 #include "platform/common/backend.h"
 #include "platform/common/core.h"
@@ -156,16 +158,19 @@ void layout() {
     S.win_w = S.out_w;
     S.win_h = S.out_h;
   }
-  // 320 x 200 shown at 4:3, letterboxed.
+  // 320 x 200 shown at 4:3, an extended mode with square pixels;
+  // letterboxed either way.
+  const fbm::SCREEN& screen = fbm::screen;
+  const int64_t aw = screen.square ? screen.w : 4, ah = screen.square ? screen.h : 3;
   int w = S.out_w, h = S.out_h;
-  if (int64_t(w) * 3 > int64_t(h) * 4)
-    w = h * 4 / 3;
+  if (int64_t(w) * ah > int64_t(h) * aw)
+    w = int(h * aw / ah);
   else
-    h = w * 3 / 4;
+    h = int(w * ah / aw);
   if (w < 1) w = 1;
   if (h < 1) h = 1;
   S.dest = SDL_Rect{(S.out_w - w) / 2, (S.out_h - h) / 2, w, h};
-  fbm::scaler_layout(&S.scaler, w, h);
+  fbm::scaler_layout_source(&S.scaler, screen.w, screen.h, w, h);
   if (S.shadow) SDL_FreeSurface(S.shadow);
   S.shadow = nullptr;
   if (!direct_format(S.surface->format))
@@ -178,18 +183,18 @@ void layout() {
 void make_table(const SDL_PixelFormat* f) {
   for (int i = 0; i < 256; ++i) {
     const uint8_t* v = &fbm::dac[i * 3];
-    S.table[i] = SDL_MapRGB(f, fbm::dac_to_8bit(v[0]), fbm::dac_to_8bit(v[1]), fbm::dac_to_8bit(v[2]));
+    S.table[i] = SDL_MapRGB(f, fbm::dac_channel(v[0]), fbm::dac_channel(v[1]), fbm::dac_channel(v[2]));
   }
 }
 
 // Draws window rows [y0, y1) of the picture and notes them for the display.
-void draw_rows(int y0, int y1, SDL_Rect* rects, int* n) {
+void draw_rows(int y0, int y1, std::vector<SDL_Rect>& rects) {
   if (y0 >= y1) return;
   SDL_Surface* target = S.shadow ? S.shadow : S.surface;
   uint32_t* base = static_cast<uint32_t*>(target->pixels);
   size_t pitch = size_t(target->pitch) / 4;
   if (!S.shadow) base += size_t(S.dest.y) * pitch + size_t(S.dest.x);
-  fbm::scaler_draw_rows(&S.scaler, fbm::video_memory, S.table, base, pitch, y0, y1);
+  fbm::scaler_draw_rows(&S.scaler, fbm::screen.pixels, S.table, base, pitch, y0, y1);
   SDL_Rect r{S.dest.x, S.dest.y + y0, S.dest.w, y1 - y0};
   if (S.shadow) {
     SDL_Rect from{0, y0, S.dest.w, y1 - y0};
@@ -197,12 +202,12 @@ void draw_rows(int y0, int y1, SDL_Rect* rects, int* n) {
     SDL_BlitSurface(S.shadow, &from, S.surface, &to);
   }
   // Runs that touch or overlap the one before are sent as one.
-  if (*n > 0 && rects[*n - 1].y + rects[*n - 1].h >= r.y) {
-    SDL_Rect& last = rects[*n - 1];
+  if (!rects.empty() && rects.back().y + rects.back().h >= r.y) {
+    SDL_Rect& last = rects.back();
     int bottom = r.y + r.h > last.y + last.h ? r.y + r.h : last.y + last.h;
     last.h = bottom - last.y;
   } else {
-    rects[(*n)++] = r;
+    rects.push_back(r);
   }
 }
 
@@ -226,25 +231,28 @@ void present_now() {
     make_table(f);
     S.table_format = f->format;
   }
-  static SDL_Rect rects[200];
-  int n = 0;
+  static std::vector<SDL_Rect> rects;
+  rects.clear();
   if (all) {
     if (S.full_redraw) SDL_FillRect(S.surface, nullptr, SDL_MapRGB(S.surface->format, 0, 0, 0));
-    draw_rows(0, S.scaler.height, rects, &n);
+    draw_rows(0, S.scaler.height, rects);
   } else {
     // The source rows that differ from the frame shown last, in runs.
     const uint8_t* shown = fbm::frame_last_shown();
+    const uint8_t* now = fbm::screen.pixels;
+    const size_t sw = size_t(fbm::screen.w);
+    const int sh = fbm::screen.h;
     int r = 0;
-    while (r < 200) {
-      if (std::memcmp(shown + r * 320, fbm::video_memory + r * 320, 320) == 0) {
+    while (r < sh) {
+      if (std::memcmp(shown + r * sw, now + r * sw, sw) == 0) {
         ++r;
         continue;
       }
       int end = r + 1;
-      while (end < 200 && std::memcmp(shown + end * 320, fbm::video_memory + end * 320, 320) != 0) ++end;
+      while (end < sh && std::memcmp(shown + end * sw, now + end * sw, sw) != 0) ++end;
       int y0, y1;
       fbm::scaler_rows_of(&S.scaler, r, end, &y0, &y1);
-      draw_rows(y0, y1, rects, &n);
+      draw_rows(y0, y1, rects);
       r = end;
     }
   }
@@ -253,8 +261,8 @@ void present_now() {
   if (S.full_redraw) {
     SDL_UpdateWindowSurface(S.window);
     S.full_redraw = false;
-  } else if (n > 0) {
-    SDL_UpdateWindowSurfaceRects(S.window, rects, n);
+  } else if (!rects.empty()) {
+    SDL_UpdateWindowSurfaceRects(S.window, rects.data(), int(rects.size()));
   }
 }
 
@@ -303,8 +311,68 @@ const char* window_title() {
   return *t ? t : program_invocation_short_name;
 }
 
+// The window's size for the mode: mode 13h at the largest whole multiple of
+// 320 x 240 (up to 3) that fits the desktop; an extended mode at its own
+// size or the largest whole multiple (up to 3) that fits, scaled down
+// keeping its shape where even its own size does not.
+void window_size_for_mode(int* w, int* h) {
+  const fbm::SCREEN& screen = fbm::screen;
+  const int pw = screen.square ? screen.w : 320, ph = screen.square ? screen.h : 240;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w < 1 || usable.h < 1) {
+    usable.w = 3 * pw;
+    usable.h = 3 * ph;
+  }
+  int k = 3;
+  while (k > 1 && (pw * k > usable.w || ph * k > usable.h)) k--;
+  *w = pw * k;
+  *h = ph * k;
+  if (*w > usable.w || *h > usable.h) {
+    if (int64_t(pw) * usable.h > int64_t(ph) * usable.w) {
+      *w = usable.w;
+      *h = int(int64_t(ph) * usable.w / pw);
+    } else {
+      *h = usable.h;
+      *w = int(int64_t(pw) * usable.h / ph);
+    }
+    if (*w < 1) *w = 1;
+    if (*h < 1) *h = 1;
+  }
+}
+
+// A window already open takes the shape of the mode just set: out of full
+// screen, it is sized for the mode and centred again; in full screen it
+// stays so and the picture is laid out in it anew.
+void reshape_window() {
+  int w, h;
+  window_size_for_mode(&w, &h);
+  if (S.fullscreen) {
+    if (S.own_fullscreen) {
+      // Back from full screen it comes centred at the new mode's size.
+      SDL_Rect display;
+      int index = SDL_GetWindowDisplayIndex(S.window);
+      if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &display) == 0)
+        S.before_fullscreen = SDL_Rect{display.x + (display.w - w) / 2, display.y + (display.h - h) / 2, w, h};
+    }
+  } else {
+    int cw = 0, ch = 0;
+    SDL_GetWindowSize(S.window, &cw, &ch);
+    if (cw != w || ch != h) {
+      SDL_SetWindowSize(S.window, w, h);
+      SDL_SetWindowPosition(S.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+#if defined(SDL_VIDEO_DRIVER_X11)
+      if (S.x11_display) XSync(S.x11_display, False);
+#endif
+    }
+  }
+  layout();
+}
+
 bool open_window(char* why, size_t why_size) {
-  if (S.window) return true;
+  if (S.window) {
+    reshape_window();
+    return true;
+  }
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   // With no desktop session only the console's own display can be there.
@@ -329,15 +397,8 @@ bool open_window(char* why, size_t why_size) {
   // memory), not a texture of a renderer: on a machine without a graphics
   // card a renderer is a software rasteriser with threads of its own.
   if (driver && std::strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  // The largest whole multiple of 320 x 240 (up to 3) that fits the desktop.
-  int w = 960, h = 720;
-  SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-    int k = 3;
-    while (k > 1 && (320 * k > usable.w || 240 * k > usable.h)) k--;
-    w = 320 * k;
-    h = 240 * k;
-  }
+  int w, h;
+  window_size_for_mode(&w, &h);
   S.window = SDL_CreateWindow(window_title(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                               SDL_WINDOW_RESIZABLE);
   if (S.window) S.surface = SDL_GetWindowSurface(S.window);
@@ -431,8 +492,9 @@ void move_pointer(int wx, int wy) {
   // Window coordinates to the surface's pixels, then to the picture.
   int64_t ox = int64_t(wx) * S.out_w / S.win_w, oy = int64_t(wy) * S.out_h / S.win_h;
   bool inside = ox >= S.dest.x && ox < S.dest.x + S.dest.w && oy >= S.dest.y && oy < S.dest.y + S.dest.h;
-  int64_t x = (ox - S.dest.x) * 320 / S.dest.w, y = (oy - S.dest.y) * 200 / S.dest.h;
-  fbm::input_pointer(int(x < 0 ? 0 : (x > 319 ? 319 : x)), int(y < 0 ? 0 : (y > 199 ? 199 : y)));
+  const int sw = fbm::screen.w, sh = fbm::screen.h;
+  int64_t x = (ox - S.dest.x) * sw / S.dest.w, y = (oy - S.dest.y) * sh / S.dest.h;
+  fbm::input_pointer(int(x < 0 ? 0 : (x > sw - 1 ? sw - 1 : x)), int(y < 0 ? 0 : (y > sh - 1 ? sh - 1 : y)));
   fbm::input_pointer_over(inside);
   if (inside != S.cursor_hidden) {
     SDL_ShowCursor(inside ? SDL_DISABLE : SDL_ENABLE);
@@ -540,7 +602,7 @@ void pump(bool force) {
   }
   while (uint16_t w = sdl_keyboard_repeat(&S.keyboard, now)) fbm::input_key(w);
   if (S.window && S.visible && now - S.last_present >= PERIOD_US &&
-      (S.present_pending || fbm::frame_changed()))
+      (S.present_pending || fbm::frame_changed_lately()))
     present_now();
 }
 

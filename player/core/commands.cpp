@@ -2,11 +2,17 @@
 // chosen in the file requester.
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "lib/jfile.h"
 #include "lib/misc.h"
+#include "lib/vga.h"
+#include "platform/machine.h"
+#include "player/core/input.h"
+#include "player/ui/cursor.h"
 #include "player/core/gif.h"
 #include "player/core/playback.h"
+#include "player/core/bigscreen.h"
 #include "player/core/player.h"
 #include "player/core/title.h"
 #include "player/script/script.h"
@@ -65,6 +71,7 @@ void cmd_load_script() {
   show_title(current_name);
   run_script(current_name);
   if (exit_to_dos) exit_player();
+  big_leave();  // the interactive screen is mode 13h
   clear_player();
   set_fixed_colours();
 }
@@ -92,4 +99,36 @@ int load_animation(const char* name) {
   frame_slider_max = fli_header.frames > 0 ? int32_t(fli_header.frames) - 1 : 0;
   file_speed = fli_header.speed;
   return 1;
+}
+
+void view_at_own_size() {
+  int w, h;
+  if ((!anim_open && !picture_loaded) || !current_name[0]) return;
+  if (!picture_size_of(current_name, &w, &h) || !big_picture(w, h)) return;
+  // What the interactive screen holds, put back afterwards: its pixels,
+  // colours and the open animation's playing state.
+  std::vector<uint8_t> screen(display_form.p, display_form.p + 64000);
+  uint8_t cmap[768], levels[768];
+  std::memcpy(cmap, display_form.cmap, sizeof cmap);
+  std::memcpy(levels, mach_dac(), sizeof levels);
+  const FLI_HEAD header = fli_header;
+  const int16_t speed = file_speed, override_speed = speed_override;
+  const long second = second_frame_pos;
+  if (!big_enter(w, h)) return;
+  if (picture_loaded) {
+    if (gif_load(current_name, &display_form)) wait_click_or_key();
+  } else {
+    speed_override = header.speed;  // at the speed set on the screen
+    play_fli(current_name, &display_form, 999);
+  }
+  big_leave();
+  std::memcpy(display_form.p, screen.data(), screen.size());
+  std::memcpy(display_form.cmap, cmap, sizeof cmap);
+  wait_retrace();
+  jset_colors(0, 256, levels);
+  fli_header = header;
+  file_speed = speed;
+  speed_override = override_speed;
+  second_frame_pos = second;
+  script_abort = 0;
 }

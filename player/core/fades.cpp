@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "lib/vga.h"
+#include "player/core/bigscreen.h"
 #include "platform/machine.h"
 #include "player/core/playback.h"
 #include "player/core/player.h"
@@ -30,9 +31,17 @@ void fade_in(const char* name, int steps, int delay) {
   wait_retrace();
   jset_colors(0, 256, shown);
   // Frame 1 and its colours are built out of sight. When the file cannot
-  // give them, the screen stays white: its reader has said why.
-  if (!open_animation(name, &back_form, 0, 1)) return;
-  std::memcpy(display_form.p, back_form.p, 64000);
+  // give them, the screen stays white: its reader has said why. A file
+  // shown at its own size is decoded straight into video memory, out of
+  // sight behind the white.
+  if (big_active()) {
+    VIDEO_FORM form = display_form;
+    form.cmap = back_form.cmap;
+    if (!open_animation(name, &form, 0, 1)) return;
+  } else {
+    if (!open_animation(name, &back_form, 0, 1)) return;
+    std::memcpy(display_form.p, back_form.p, 64000);
+  }
   const uint8_t* target = back_form.cmap;
   for (int k = steps; k >= 1; k--) {
     for (int i = 0; i < 768; i++) shown[i] = uint8_t(shown[i] - (shown[i] - target[i]) / k);

@@ -12,6 +12,7 @@
 #include "lib/jfile.h"
 #include "lib/place.h"
 #include "lib/vga.h"
+#include "player/core/bigscreen.h"
 #include "player/core/player.h"
 #include "player/ui/alerts.h"
 #include "player/ui/cursor.h"
@@ -156,9 +157,11 @@ int lzw_decode(int width) {
 
 namespace {
 
-// Reads a colour table of n entries into the map, as 6-bit DAC levels.
-bool read_colour_table(uint8_t* map, int n) {
+// Reads a colour table of n entries into the map, as 6-bit DAC levels, and
+// as the file has them (8 bits a channel) into map8.
+bool read_colour_table(uint8_t* map, uint8_t* map8, int n) {
   if (gif_read(map, n * 3) != n * 3) return false;
+  std::memcpy(map8, map, size_t(n) * 3);
   for (int i = 0; i < n * 3; i++) map[i] >>= 2;
   return true;
 }
@@ -186,14 +189,14 @@ int gif_load(const char* name, VIDEO_FORM* form) {
 
   // The file's colours are gathered apart and reach the form only once the
   // picture is accepted, so a refused file leaves the screen's colours alone.
-  uint8_t map[768];
+  uint8_t map[768], map8[768] = {};
   std::memcpy(map, form->cmap, sizeof map);
 
   uint8_t header[13];
   if (gif_read(header, 13) != 13) return load_failed(name, true);
   const GIF_SCREEN screen = gif_screen(header);
   int n = screen.table_size;
-  if (screen.global_table && !read_colour_table(map, n)) return load_failed(name, true);
+  if (screen.global_table && !read_colour_table(map, map8, n)) return load_failed(name, true);
 
   for (;;) {
     int c = gif_getc();
@@ -212,11 +215,21 @@ int gif_load(const char* name, VIDEO_FORM* form) {
     return load_failed(name, false);
   if (image.local_table) {
     n = image.table_size;
-    if (!read_colour_table(map, n)) return load_failed(name, true);
+    if (!read_colour_table(map, map8, n)) return load_failed(name, true);
   }
-  // A picture of another size is decoded out of sight, then placed.
+  // A picture of another size is decoded out of sight, then placed; one
+  // shown at its own size, in the extended mode set for it, straight into
+  // video memory.
   VIDEO_FORM picture{0, 0, uint16_t(image.width), uint16_t(image.height), uint16_t(image.width), nullptr, map, 0};
-  if (!screen_size) {
+  int left, top, mode_w, mode_h;
+  big_window(&left, &top, &mode_w, &mode_h);
+  const bool own_size = big_active() && big_picture(image.width, image.height) &&
+                        mode_w == (image.width > 320 ? image.width : 320) &&
+                        mode_h == (image.height > 200 ? image.height : 200);
+  if (own_size) {
+    picture.p = big_place(image.width, image.height);
+    picture.bpr = uint16_t(big_bpr());
+  } else if (!screen_size) {
     const size_t bytes = size_t(image.width) * size_t(image.height);
     picture.p = static_cast<uint8_t*>(askmem(unsigned(bytes)));
     if (!picture.p) return load_failed(name, false);
@@ -229,10 +242,11 @@ int gif_load(const char* name, VIDEO_FORM* form) {
   blend_small_palette(form->cmap, n);
   find_ui_colours();
   jset_colors(0, 256, form->cmap);
+  if (own_size) jset_colors8(0, n, map8);  // the file's own colours, exactly
   if (form->cmap != display_form.cmap) std::memcpy(display_form.cmap, form->cmap, 768);
 
   int r = lzw_decode(image.width);
-  if (!screen_size) {
+  if (!screen_size && !own_size) {
     // What was decoded is shown, also of data cut short, as on the screen.
     place_draw(picture.p, image.width, image.height, image.width, form->p, form->bpr);
     gentle_freemem(picture.p);

@@ -12,6 +12,7 @@
 
 #include "lib/jfile.h"
 #include "platform/machine.h"
+#include "player/core/bigscreen.h"
 #include "player/ui/cursor.h"
 
 namespace {
@@ -153,10 +154,14 @@ void poll_input() {
     key_code = bios_key_read();
   }
 
-  acc_x = clamp(acc_x, 0, MOUSE_SCALE * 319);
-  acc_y = clamp(acc_y, 0, MOUSE_SCALE * 199);
-  mouse_x = int16_t(acc_x / MOUSE_SCALE);
-  mouse_y = int16_t(acc_y / MOUSE_SCALE);
+  // In an extended mode the pointer moves over the whole mode and is read
+  // in the 320 x 200 window at its centre.
+  int left, top, mode_w, mode_h;
+  big_window(&left, &top, &mode_w, &mode_h);
+  acc_x = clamp(acc_x, 0, MOUSE_SCALE * (mode_w - 1));
+  acc_y = clamp(acc_y, 0, MOUSE_SCALE * (mode_h - 1));
+  mouse_x = int16_t(clamp(acc_x / MOUSE_SCALE - left, 0, 319));
+  mouse_y = int16_t(clamp(acc_y / MOUSE_SCALE - top, 0, 199));
 
   input_changed = 0;
   const bool moved = mouse_x != prev_x || mouse_y != prev_y;

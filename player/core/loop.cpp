@@ -6,6 +6,7 @@
 #include "lib/misc.h"
 #include "player/core/input.h"
 #include "player/core/playback.h"
+#include "player/core/bigscreen.h"
 #include "player/core/player.h"
 #include "player/ui/alerts.h"
 #include "player/ui/cursor.h"
@@ -125,6 +126,9 @@ void key_command() {
       break;
     case 'q':
       ask_quit();
+      break;
+    case 'v':
+      view_at_own_size();
       break;
     default:
       key_word_command(key_code);

@@ -11,6 +11,7 @@
 #include "lib/jfile.h"
 #include "lib/place.h"
 #include "lib/vga.h"
+#include "player/core/bigscreen.h"
 #include "player/core/fades.h"
 #include "player/core/gif.h"
 #include "player/core/input.h"
@@ -93,9 +94,43 @@ int open_any(const char* name, FLI_HEAD* header) {
   return handle;
 }
 
+// Whether the extended mode on is the one for this file's pictures: its
+// frames then go straight into video memory, at their own size.
+bool at_own_size(const FLC_FILE* f) {
+  const int w = f->head.width, h = f->head.height;
+  int x, y, mw, mh;
+  big_window(&x, &y, &mw, &mh);
+  return big_active() && big_picture(w, h) && mw == (w > 320 ? w : 320) && mh == (h > 200 ? h : 200);
+}
+
+// A frame of a file shown at its own size. The retrace comes first and the
+// frame is decoded after it, into video memory, so that the frame is never
+// shown with the colours of the one before.
+int next_at_own_size(const char* name, FLC_FILE* f, VIDEO_FORM* form, int show) {
+  if (show) {
+    wait_novblank();
+    wait_vblank();
+  }
+  const int w = f->head.width, h = f->head.height;
+  uint8_t* place = big_place(w, h);
+  // Rows as far apart as the mode's: decoded where they are shown.
+  if (w == big_bpr() && f->picture != place) flc_decode_into(f, place);
+  if (!next_flc_frame(name, f)) return 0;
+  if (f->picture != place)
+    for (int y = 0; y < h; y++)
+      std::memcpy(place + size_t(y) * size_t(big_bpr()), f->picture + size_t(y) * size_t(w), size_t(w));
+  const int first = f->cmap_first, count = f->cmap_end - f->cmap_first;
+  if (count > 0) {
+    std::memcpy(form->cmap + first * 3, f->cmap + first * 3, size_t(count) * 3);
+    if (show) jset_colors8(first, count, f->cmap8 + first * 3);
+  }
+  return 1;
+}
+
 int next_any(const char* name, int handle, VIDEO_FORM* form, int show) {
   FLC_FILE* f = flc_of(handle);
   if (!f) return next_fli_frame(name, handle, form, show);
+  if (at_own_size(f)) return next_at_own_size(name, f, form, show);
   if (!next_flc_frame(name, f)) return 0;
   // Built out of sight; on the screen, from the start of a retrace.
   if (show) {
@@ -151,7 +186,10 @@ void pause_for(double pause) {
 int play_file(const char* name, int speed, int pause, int loops, int transition_in,
               int transition_out, int use_defaults) {
   const bool animation = ends_with_nocase(name, ".FLI") || ends_with_nocase(name, ".FLC");
-  if (ends_with_nocase(name, ".GIF") || animation) show_title(name);
+  if (ends_with_nocase(name, ".GIF") || animation) {
+    show_title(name);
+    big_mode_for(name);
+  }
   if (ends_with_nocase(name, ".GIF")) {
     if (use_defaults)
       show_picture_timed(name, 0, TRANS_CUT, TRANS_CUT);

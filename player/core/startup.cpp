@@ -15,6 +15,7 @@
 #include "lib/vga.h"
 #include "platform/dosfs.h"
 #include "platform/machine.h"
+#include "player/core/bigscreen.h"
 #include "player/core/input.h"
 #include "player/core/panel.h"
 #include "player/core/playback.h"
@@ -110,6 +111,7 @@ void interface_reset_state() {
 }
 
 void player_reset_state() {
+  big_reset_state();
   run_state_reset();
   playback_reset_state();
   panel_reset_state();
@@ -236,10 +238,12 @@ int play_command_line(int argc, char** argv) {
   switch (kind_by_content(file)) {
     case KIND_ANIMATION:
       show_title(file);
+      big_mode_for(file);
       play_fli_timed(file, -1, 0, 999, TRANS_CUT, TRANS_CUT);
       return 0;
     case KIND_PICTURE:
       show_title(file);
+      big_mode_for(file);
       show_picture_timed(file, 0, TRANS_CUT, TRANS_CUT);
       return 0;
     case KIND_OTHER:
@@ -256,7 +260,7 @@ int play_command_line(int argc, char** argv) {
   show_title(name.data());
   run_script(name.data());
   if (exit_to_dos) return 0;
-
+  big_leave();  // the interactive screen is mode 13h
   clear_player();
   set_fixed_colours();
   stop_enabled = 1;

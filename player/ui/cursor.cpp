@@ -96,9 +96,9 @@ void restore_under_cursor() {
 
 void draw_cursor() {
   if (!mouse_present || !cursor_shown || cursor_state.pointer_away) return;
-  stencil_bits(CELL, CELL, 0, 0, masks.black, 2, save_x, save_y, display_form.p, 320,
+  stencil_bits(CELL, CELL, 0, 0, masks.black, 2, save_x, save_y, display_form.p, display_form.bpr,
                ui_colours[UI_BLACK], 0);
-  stencil_bits(CELL, CELL, 0, 0, masks.light, 2, save_x, save_y, display_form.p, 320,
+  stencil_bits(CELL, CELL, 0, 0, masks.light, 2, save_x, save_y, display_form.p, display_form.bpr,
                ui_colours[UI_LIGHT], 0);
 }
 

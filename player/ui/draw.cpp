@@ -1,9 +1,10 @@
 // Drawing primitives of the interface, the interface colours and text.
 //
-// Everything draws into 320-wide byte buffers (the screen, save-under
-// buffers, the cursor's cell). The blits, xor_box and put_dot clip to the
-// 320 x 200 screen; fill_box, hline and vline trust their callers to stay
-// on the screen, but never touch a byte outside the 64000 of the buffer.
+// Everything draws into the 320 x 200 screen (its rows display_form.bpr
+// bytes apart), save-under buffers and the cursor's cell. The blits,
+// xor_box and put_dot clip to the 320 x 200 screen; fill_box, hline and
+// vline trust their callers to stay on the screen, but never touch a byte
+// outside the screen's buffer.
 #include "player/ui/draw.h"
 
 #include <algorithm>
@@ -40,7 +41,11 @@ namespace {
 
 constexpr int SCREEN_W = 320;
 constexpr int SCREEN_H = 200;
-constexpr int SCREEN_BYTES = SCREEN_W * SCREEN_H;
+// Rows of the screen lie display_form.bpr bytes apart: 320 on the 320 x 200
+// screen, the mode's width when the screen is the 320 x 200 window at the
+// centre of an extended mode's picture.
+inline int screen_bpr() { return display_form.bpr; }
+inline long screen_bytes() { return long(SCREEN_H - 1) * screen_bpr() + SCREEN_W; }
 
 // Confines a destination rectangle to the screen, moving the source corner
 // along with it. False when nothing is left to draw.
@@ -68,7 +73,7 @@ bool clip_to_screen(int* w, int* h, int* sx, int* sy, int* dx, int* dy) {
 inline void set_span(uint8_t* screen, long offset, long count, int colour) {
   long end = offset + count;
   if (offset < 0) offset = 0;
-  if (end > SCREEN_BYTES) end = SCREEN_BYTES;
+  if (end > screen_bytes()) end = screen_bytes();
   if (end > offset) std::memset(screen + offset, colour, size_t(end - offset));
 }
 
@@ -130,33 +135,33 @@ void xor_box(uint8_t* screen, int x, int y, int w, int h, int colour) {
   int sx = 0, sy = 0;
   if (!clip_to_screen(&w, &h, &sx, &sy, &x, &y)) return;
   const uint8_t c = uint8_t(colour);
-  uint8_t* row = screen + y * SCREEN_W + x;
-  for (int r = 0; r < h; r++, row += SCREEN_W) {
+  uint8_t* row = screen + long(y) * screen_bpr() + x;
+  for (int r = 0; r < h; r++, row += screen_bpr()) {
     for (int i = 0; i < w; i++) row[i] ^= c;
   }
 }
 
 void fill_box(uint8_t* screen, int x, int y, int w, int h, int colour) {
   if (w <= 0 || h <= 0) return;
-  long offset = long(y) * SCREEN_W + x;
-  for (int r = 0; r < h; r++, offset += SCREEN_W) set_span(screen, offset, w, colour);
+  long offset = long(y) * screen_bpr() + x;
+  for (int r = 0; r < h; r++, offset += screen_bpr()) set_span(screen, offset, w, colour);
 }
 
 void hline(uint8_t* screen, int x, int y, int w, int colour) {
   if (w <= 0) return;
-  set_span(screen, long(y) * SCREEN_W + x, w, colour);
+  set_span(screen, long(y) * screen_bpr() + x, w, colour);
 }
 
 void vline(uint8_t* screen, int x, int y, int h, int colour) {
-  long offset = long(y) * SCREEN_W + x;
-  for (int r = 0; r < h; r++, offset += SCREEN_W) {
-    if (offset >= 0 && offset < SCREEN_BYTES) screen[offset] = uint8_t(colour);
+  long offset = long(y) * screen_bpr() + x;
+  for (int r = 0; r < h; r++, offset += screen_bpr()) {
+    if (offset >= 0 && offset < screen_bytes()) screen[offset] = uint8_t(colour);
   }
 }
 
 void put_dot(uint8_t* screen, int x, int y, int colour) {
   if (x < 0 || x >= SCREEN_W || y < 0 || y >= SCREEN_H) return;
-  screen[y * SCREEN_W + x] = uint8_t(colour);
+  screen[long(y) * screen_bpr() + x] = uint8_t(colour);
 }
 
 void frame_box(int colour, int x0, int y0, int x1, int y1) {
@@ -190,7 +195,7 @@ void draw_text(char* text, int x, int y, int fg, BLITTER blitter, int bg) {
   uint8_t* screen = display_form.p;
   for (const char* c = text; *c; c++, x += 6) {
     int code = uint8_t(*c);
-    blitter(6, 6, 6 * code, 0, ui_font_bits, 192, x, y + 1, screen, SCREEN_W, fg, bg);
+    blitter(6, 6, 6 * code, 0, ui_font_bits, 192, x, y + 1, screen, screen_bpr(), fg, bg);
   }
 }
 
@@ -228,13 +233,13 @@ void save_rect(uint8_t* buf, int x, int y, int w, int h) {
   // columns that lie on the screen are read, the rest of buf stays as it is.
   int sx = x, sy = y, bx = 0, by = 0, cw = w, ch = h;
   if (!clip_to_screen(&cw, &ch, &bx, &by, &sx, &sy)) return;
-  const uint8_t* s = display_form.p + long(sy) * SCREEN_W + sx;
+  const uint8_t* s = display_form.p + long(sy) * screen_bpr() + sx;
   uint8_t* d = buf + long(by) * w + bx;
-  for (int row = 0; row < ch; row++, s += SCREEN_W, d += w) std::memcpy(d, s, size_t(cw));
+  for (int row = 0; row < ch; row++, s += screen_bpr(), d += w) std::memcpy(d, s, size_t(cw));
 }
 
 void restore_rect(const uint8_t* buf, int x, int y, int w, int h) {
-  blit_rect(w, h, 0, 0, buf, w, x, y, display_form.p, SCREEN_W);
+  blit_rect(w, h, 0, 0, buf, w, x, y, display_form.p, screen_bpr());
 }
 
 void* (*save_under_alloc)(size_t size) = std::malloc;

@@ -60,7 +60,7 @@ void draw_icon(const GADGET* g, const ICON* icon, int colour) {
   if (!icon || !icon->bits) return;
   stencil_bits(icon->w, icon->h, 0, 0, icon->bits, (icon->w + 7) / 8,
                g->x + (g->w + 1) / 2 - icon->cx, g->y + (g->h + 1) / 2 - icon->cy, display_form.p,
-               320, colour, 0);
+               display_form.bpr, colour, 0);
 }
 
 void draw_label(GADGET* g) { centred_label(g, gadget_text_colour(g)); }

@@ -188,10 +188,11 @@ TEST(FlcChunks, ColoursOf256LevelsAreTakenToTheDacsSix) {
   for (int i = 0; i < 768; i++) EXPECT_EQ(g.cmap[i], i >= 30 && i < 60 ? cmap8[i] >> 2 : 0) << i;
 }
 
-// Byte deltas that change most of the picture go a way of their own when
-// the decoder has a scratch picture: it must give what the checked way
+// Byte deltas go a way of their own where the processor has masked
+// stores, and those that change most of the picture another when the
+// decoder has a scratch picture: each must give what the checked way
 // gives, packet for packet, whole or cut short anywhere.
-TEST(FlcChunks, DenseByteDeltasDecodeAsTheCheckedWay) {
+TEST(FlcChunks, DenseAndMaskedByteDeltasDecodeAsTheCheckedWay) {
   for (const int w : {320, 97, 700}) {
     const int h = 23;
     std::vector<uint8_t> before(size_t(w) * h), after(size_t(w) * h);
@@ -211,13 +212,19 @@ TEST(FlcChunks, DenseByteDeltasDecodeAsTheCheckedWay) {
     const std::vector<uint8_t> rec = one_chunk(12, flc_delta_fli(before.data(), after.data(), w, h));
     for (size_t cut = rec.size(); cut > 16; cut -= cut > 600 ? 97 : 1) {
       std::vector<uint8_t> part(rec.begin(), rec.begin() + long(cut));
-      std::vector<uint8_t> a = before, b = before, scratch(a.size()), ca(768), cb(768);
+      std::vector<uint8_t> a = before, b = before, m = before, scratch(a.size()), ca(768), cb(768), cm(768);
       FLC_PICTURE dense{a.data(), w, h, ca.data(), 0, 0, scratch.data()};
       FLC_PICTURE checked{b.data(), w, h, cb.data(), 0, 0, nullptr};
+      FLC_PICTURE masked{m.data(), w, h, cm.data(), 0, 0, scratch.data()};
+      const int dm = decode_flc_frame(part.data(), part.size(), &masked);
+      const int was = flc_masked_stores(0);
       const int da = decode_flc_frame(part.data(), part.size(), &dense);
       const int db = decode_flc_frame(part.data(), part.size(), &checked);
+      flc_masked_stores(was);
       ASSERT_EQ(da, db) << w << " cut at " << cut;
+      ASSERT_EQ(dm, db) << w << " cut at " << cut;
       ASSERT_TRUE(a == b) << w << " cut at " << cut;
+      ASSERT_TRUE(m == b) << w << " cut at " << cut;
       if (cut == rec.size()) {
         ASSERT_TRUE(a == after) << w;
       }

@@ -17,14 +17,10 @@
 
 #include "lib/flcread.h"
 #include "tests/flcread/pictures.h"
+#include "tests/support/flc_ffmpeg.h"
 #include "tests/support/scratch.h"
 #include "tools/writers/flcwriter.h"
 
-#if FB_TEST_FFMPEG
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
-#endif
 
 namespace {
 
@@ -53,40 +49,7 @@ std::vector<Decoded> ours(const std::string& path, int frames) {
 #if FB_TEST_FFMPEG
 std::vector<Decoded> ffmpeg(const FlcBytes& file, const std::vector<FlcBytes>& records, int w, int h) {
   std::vector<Decoded> out;
-  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_FLIC);
-  if (!codec) return out;
-  AVCodecContext* ctx = avcodec_alloc_context3(codec);
-  ctx->width = w;
-  ctx->height = h;
-  ctx->extradata = static_cast<uint8_t*>(av_mallocz(128 + AV_INPUT_BUFFER_PADDING_SIZE));
-  std::memcpy(ctx->extradata, file.data(), 128);
-  ctx->extradata_size = 128;
-  AVPacket* pkt = av_packet_alloc();
-  AVFrame* frame = av_frame_alloc();
-  if (avcodec_open2(ctx, codec, nullptr) == 0) {
-    for (const FlcBytes& r : records) {
-      if (av_new_packet(pkt, int(r.size())) < 0) break;
-      std::memcpy(pkt->data, r.data(), r.size());
-      const bool ok = avcodec_send_packet(ctx, pkt) == 0 && avcodec_receive_frame(ctx, frame) == 0;
-      av_packet_unref(pkt);
-      if (!ok) break;
-      Decoded d;
-      for (int y = 0; y < h; y++)
-        d.index.insert(d.index.end(), frame->data[0] + size_t(y) * frame->linesize[0],
-                       frame->data[0] + size_t(y) * frame->linesize[0] + w);
-      const uint32_t* pal = reinterpret_cast<const uint32_t*>(frame->data[1]);
-      for (int i = 0; i < 256; i++) {
-        d.rgb.push_back(uint8_t(pal[i] >> 16));
-        d.rgb.push_back(uint8_t(pal[i] >> 8));
-        d.rgb.push_back(uint8_t(pal[i]));
-      }
-      av_frame_unref(frame);
-      out.push_back(d);
-    }
-  }
-  av_frame_free(&frame);
-  av_packet_free(&pkt);
-  avcodec_free_context(&ctx);
+  for (FFMPEG_FRAME& f : ffmpeg_flc_frames(file, records, w, h)) out.push_back(Decoded{f.index, f.rgb});
   return out;
 }
 #endif

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -748,6 +750,64 @@ TEST(PicturePalette, AReducedPaletteIsAtLeastAsCloseAsImageMagicks) {
   const double ours = psnr6(source6, r.frames), magick = psnr6(source6, theirs);
   std::printf("PSNR over the frames at 6 bits: ours %.2f dB, ImageMagick %.2f dB\n", ours, magick);
   EXPECT_GE(ours, magick);
+}
+
+// Pictures of more than 256 colours: every pixel must come out as a
+// nearest colour of the palette made (no colour shown is closer to its
+// source colour). The palette is known from the frames: every entry the
+// mapping may choose shows somewhere.
+Bytes flat_blocks(int f) {
+  // 640 colours in blocks of 10 x 10 pixels, a few levels apart.
+  Bytes rgb(64000 * 3);
+  for (int y = 0; y < 200; y++)
+    for (int x = 0; x < 320; x++) {
+      const int k = (y / 10) * 32 + x / 10 + f;
+      const uint8_t v[3] = {uint8_t(k % 8 * 36), uint8_t(k / 8 % 8 * 36), uint8_t(k / 64 % 10 * 28)};
+      for (int c = 0; c < 3; c++) rgb[(size_t(y) * 320 + x) * 3 + c] = v[c];
+    }
+  return rgb;
+}
+
+TEST(PicturePalette, EveryPixelShowsANearestColourOfTheReducedPalette) {
+  for (Bytes (*make)(int) : {photo_like, flat_blocks}) {
+    SCRATCH_DIR dir("picture");
+    std::vector<Bytes> source6;
+    std::string list;
+    for (int f = 0; f < 2; f++) {
+      const Bytes rgb = make(f);
+      const std::string name = "p" + std::to_string(f) + ".png";
+      ASSERT_TRUE(write_bytes(dir / name, rgb_png(rgb, 320, 200)));
+      list += name + "\n";
+      Bytes six = rgb;
+      for (auto& v : six) v >>= 2;
+      source6.push_back(std::move(six));
+    }
+    write_text(dir / "FRAMES.LST", list);
+    CONVERTED r = convert(dir.path, {"FRAMES.LST", "OUT"}, "OUT.fli");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.frames.size(), source6.size());
+    ASSERT_NE(r.err.find("Reducing the palette from "), std::string::npos) << r.err;
+    std::set<uint32_t> shown_set;
+    for (const Bytes& fr : r.frames)
+      for (size_t i = 0; i < fr.size(); i += 3) shown_set.insert(uint32_t(fr[i]) << 16 | fr[i + 1] << 8 | fr[i + 2]);
+    const std::vector<uint32_t> shown(shown_set.begin(), shown_set.end());
+    auto distance = [](uint32_t a, uint32_t b) {
+      int d = 0;
+      for (int s = 0; s < 24; s += 8) d += (int(a >> s & 255) - int(b >> s & 255)) * (int(a >> s & 255) - int(b >> s & 255));
+      return d;
+    };
+    std::map<uint32_t, uint32_t> mapped;  // source colour -> shown colour
+    for (size_t f = 0; f < source6.size(); f++)
+      for (size_t i = 0; i < source6[f].size(); i += 3) {
+        const uint32_t src = uint32_t(source6[f][i]) << 16 | source6[f][i + 1] << 8 | source6[f][i + 2];
+        const uint32_t out = uint32_t(r.frames[f][i]) << 16 | r.frames[f][i + 1] << 8 | r.frames[f][i + 2];
+        auto [at, added] = mapped.emplace(src, out);
+        ASSERT_EQ(at->second, out) << "one source colour shown two ways";
+        if (!added) continue;
+        const int d = distance(src, out);
+        for (uint32_t c : shown) ASSERT_LE(d, distance(src, c)) << std::hex << src << " shown as " << out << " not " << c;
+      }
+  }
 }
 
 // A replay file of three colours (black, 63 10 20 and 5 40 60): a rectangle

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -137,5 +138,57 @@ TEST(ScaleTable, DacLevelsBecomeOpaqueEightBitPixels) {
   EXPECT_EQ(table[0], 0xFF000000u);
   EXPECT_EQ(table[5], 0xFFFF8204u);  // 63 -> 255, 32 -> 130, 1 -> 4
 }
+
+}  // namespace
+
+namespace {
+
+// An extended mode's picture of its own size: at a whole multiple of it
+// every window pixel is the source pixel it covers, exactly; below it each
+// is the source pixel at its centre; and a redraw of some rows gives what
+// a whole redraw gives.
+struct SOURCE_CASE {
+  const char* name;
+  int sw, sh, w, h;
+};
+void PrintTo(const SOURCE_CASE& c, std::ostream* os) { *os << c.name; }
+
+class ScaleSource : public ::testing::TestWithParam<SOURCE_CASE> {};
+
+TEST_P(ScaleSource, WholeMultiplesAndReductionsShowTheSourcePixelUnderEachCentre) {
+  const SOURCE_CASE& c = GetParam();
+  std::vector<uint8_t> pixels(size_t(c.sw) * c.sh);
+  for (int y = 0; y < c.sh; ++y)
+    for (int x = 0; x < c.sw; ++x) pixels[size_t(y) * c.sw + x] = uint8_t((x * 7 + y * 13) & 255);
+  uint32_t table[256];
+  for (int i = 0; i < 256; ++i) table[i] = colour(i);
+  fbm::SCALER s;
+  fbm::scaler_layout_source(&s, c.sw, c.sh, c.w, c.h);
+  std::vector<uint32_t> out(size_t(c.w) * c.h, 0);
+  fbm::scaler_draw_rows(&s, pixels.data(), table, out.data(), size_t(c.w), 0, c.h);
+  for (int y = 0; y < c.h; ++y)
+    for (int x = 0; x < c.w; ++x) {
+      const int sx = int((2 * int64_t(x) + 1) * c.sw / (2 * int64_t(c.w)));
+      const int sy = int((2 * int64_t(y) + 1) * c.sh / (2 * int64_t(c.h)));
+      ASSERT_EQ(out[size_t(y) * c.w + x], table[pixels[size_t(sy) * c.sw + sx]]) << x << ", " << y;
+    }
+  // Rows of a band redrawn alone over a cleared window come out the same.
+  std::vector<uint32_t> part(out.size(), 0);
+  int y0, y1;
+  fbm::scaler_rows_of(&s, c.sh / 3, c.sh / 2, &y0, &y1);
+  ASSERT_LT(y0, y1);
+  fbm::scaler_draw_rows(&s, pixels.data(), table, part.data(), size_t(c.w), y0, y1);
+  for (int y = y0; y < y1; ++y)
+    ASSERT_EQ(0, std::memcmp(&part[size_t(y) * c.w], &out[size_t(y) * c.w], size_t(c.w) * 4)) << "row " << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ScaleSource,
+                         ::testing::Values(SOURCE_CASE{"own_1024x768", 1024, 768, 1024, 768},
+                                           SOURCE_CASE{"odd_own_1023x767", 1023, 767, 1023, 767},
+                                           SOURCE_CASE{"twice_400x240", 400, 240, 800, 480},
+                                           SOURCE_CASE{"thrice_321x200", 321, 200, 963, 600},
+                                           SOURCE_CASE{"halved_2048x1536", 2048, 1536, 1024, 768},
+                                           SOURCE_CASE{"reduced_4096x200", 4096, 200, 1024, 50},
+                                           SOURCE_CASE{"tall_320x4096", 320, 4096, 46, 600}));
 
 }  // namespace

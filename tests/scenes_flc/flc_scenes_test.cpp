@@ -4,8 +4,11 @@
 // control panel on an FLC loaded as the FILE menu loads one.
 //
 // What the screen must show is worked out here from the pictures the
-// fixture was written from and the placement rule as stated: centred when
-// the picture fits, else reduced to fit by nearest pixels, keeping its
+// fixture was written from: from the command line and scripts, a picture
+// larger than 320 x 200 at its own size, centred in an extended mode of
+// max(w, 320) x max(h, 200) with the file's 8-bit colours; otherwise (and
+// from the FILE menu) the placement rule as stated: centred when the
+// picture fits, else reduced to fit by nearest pixels, keeping its
 // proportions.
 #include <gtest/gtest.h>
 
@@ -87,14 +90,38 @@ Bytes placed(const Bytes& pic, int w, int h) {
   return s;
 }
 
-std::vector<Bytes> expected_screens(int w, int h, int frames) {
+// The extended mode's video memory for a picture larger than 320 x 200:
+// the picture at its own size, centred on colour 0.
+Bytes own_size(const Bytes& pic, int w, int h) {
+  const int mw = std::max(w, 320), mh = std::max(h, 200);
+  Bytes s(size_t(mw) * mh, 0);
+  const int left = (mw - w) / 2, top = (mh - h) / 2;
+  for (int y = 0; y < h; y++) std::memcpy(&s[size_t(top + y) * mw + size_t(left)], &pic[size_t(y) * w], size_t(w));
+  return s;
+}
+
+// The screens of the command line and scripts (own_size true) or of the
+// FILE menu.
+std::vector<Bytes> expected_screens(int w, int h, int frames, bool own = true) {
   std::vector<Bytes> out;
   Bytes pic(size_t(w) * h);
   for (int k = 0; k < frames; k++) {
     fixture_picture(k, w, h, pic.data());
-    out.push_back(placed(pic, w, h));
+    out.push_back(own && (w > 320 || h > 200) ? own_size(pic, w, h) : placed(pic, w, h));
   }
   return out;
+}
+
+// The capture's pixels are these (of the same size).
+bool same_pixels(const HL_CAPTURE& c, const Bytes& screen) {
+  const size_t n = size_t(c.width) * size_t(c.height);
+  return n == screen.size() && std::memcmp(c.screen(), screen.data(), n) == 0;
+}
+
+// Every DAC register white, at the DAC's width.
+bool all_white(const HL_CAPTURE& c) {
+  const uint8_t top = c.dac_bits == 8 ? 255 : 63;
+  return std::all_of(c.dac, c.dac + 768, [top](uint8_t v) { return v == top; });
 }
 
 Bytes fixture_file(int w, int h, int frames, uint32_t ms, bool ring) {
@@ -107,10 +134,20 @@ Bytes fixture_file(int w, int h, int frames, uint32_t ms, bool ring) {
                        palette.v8);
 }
 
+// The capture shows the screen in the file's colours: on a 6-bit DAC their
+// upper six bits; on an 8-bit one the 8-bit levels of frame 1 exactly, and
+// registers 16 to 47, which frame 2 sets again in 6-bit levels, either so
+// or as those levels widened, (v << 2) | (v >> 4).
 bool shows(const HL_CAPTURE& c, const Bytes& screen) {
-  if (std::memcmp(c.pixels, screen.data(), 64000) != 0) return false;
-  for (int i = 0; i < 768; i++)
-    if (c.dac[i] != palette.v8[i] >> 2) return false;
+  if (!same_pixels(c, screen)) return false;
+  for (int i = 0; i < 768; i++) {
+    const uint8_t v8 = palette.v8[i], v6 = uint8_t(v8 >> 2);
+    if (c.dac_bits != 8) {
+      if (c.dac[i] != v6) return false;
+    } else if (c.dac[i] != v8 && !(i >= 16 * 3 && i < 48 * 3 && c.dac[i] == uint8_t((v6 << 2) | (v6 >> 4)))) {
+      return false;
+    }
+  }
   return true;
 }
 
@@ -169,9 +206,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PlayCase{"screen_100ms_is_7_ticks", 320, 200, 100, 7, true},
                       PlayCase{"fits_centred_50ms_is_4_ticks", 128, 96, 50, 4, true},
                       PlayCase{"odd_sides_centred_no_ring", 17, 9, 71, 5, false},
-                      PlayCase{"taller_reduced_to_200_rows", 640, 480, 30, 2, false},
-                      PlayCase{"wider_reduced_to_320_columns", 700, 300, 1000, 70, true},
-                      PlayCase{"speed_0_a_frame_each_retrace", 640, 400, 0, 0, true}));
+                      PlayCase{"vga_at_its_own_size", 640, 480, 30, 2, false},
+                      PlayCase{"wider_at_its_own_size", 700, 300, 1000, 70, true},
+                      PlayCase{"speed_0_a_frame_each_retrace", 640, 400, 0, 0, true},
+                      PlayCase{"taller_than_200_narrower_than_320", 200, 240, 50, 4, true}));
 
 TEST(FlcSpeeds, ASpeedBeyondTheTickRangeIsCapped) {
   // Nine hours a frame: 32767 ticks, the longest wait a header can ask.
@@ -205,14 +243,13 @@ TEST(FlcScripts, AScriptPlaysAnFlcOnceWithItsFades) {
   EXPECT_EQ(r.status, 0);
   // Frame 1 comes up in white, then its colours; the frames once, without
   // the ring frame; and out to white on the last.
-  const Bytes white(768, 63);
   bool first_in_white = false, last_in_white = false;
   std::vector<int> seq;
   int last = -2;
   for (const HL_CAPTURE& cap : r.captures) {
-    const bool is_white = std::memcmp(cap.dac, white.data(), 768) == 0;
-    if (is_white && std::memcmp(cap.pixels, want[0].data(), 64000) == 0 && seq.empty()) first_in_white = true;
-    if (is_white && std::memcmp(cap.pixels, want[3].data(), 64000) == 0) last_in_white = true;
+    const bool is_white = all_white(cap);
+    if (is_white && same_pixels(cap, want[0]) && seq.empty()) first_in_white = true;
+    if (is_white && same_pixels(cap, want[3])) last_in_white = true;
     int which = -1;
     for (int k = 0; k < 4 && which < 0; k++)
       if (shows(cap, want[size_t(k)])) which = k;
@@ -220,9 +257,7 @@ TEST(FlcScripts, AScriptPlaysAnFlcOnceWithItsFades) {
     last = which;
   }
   ASSERT_TRUE(r.have_final);
-  if (std::memcmp(r.final_frame.dac, white.data(), 768) == 0 &&
-      std::memcmp(r.final_frame.pixels, want[3].data(), 64000) == 0)
-    last_in_white = true;
+  if (all_white(r.final_frame) && same_pixels(r.final_frame, want[3])) last_in_white = true;
   EXPECT_TRUE(first_in_white);
   EXPECT_TRUE(last_in_white);
   EXPECT_EQ(seq, (std::vector<int>{0, 1, 2, 3}));
@@ -268,7 +303,7 @@ int child_entry(int argc, char** argv) {
   if (argc < 5) return 2;
   Child& c = child();
   c.name = argv[1];
-  c.want = expected_screens(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+  c.want = expected_screens(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), false);
   player_loop_wait_hook = child_look;
   char* args[] = {argv[0], nullptr};
   return reelvu_main(1, args);
@@ -340,6 +375,39 @@ TEST_F(FlcInteractive, PlayingFromThePanelGoesRoundUntilEsc) {
   ASSERT_GE(frames.size(), 2u);
   EXPECT_GE(frames[1], 1);
   EXPECT_LE(frames[1], 5);
+}
+
+}  // namespace
+
+namespace {
+
+// V on the interactive screen plays the loaded file at its own size until
+// Esc; the screen then comes back as it was, the frame stepped to still
+// there, and stepping goes on from it.
+TEST_F(FlcInteractive, VPlaysTheFileAtItsOwnSizeAndTheScreenComesBackAsItWas) {
+  ASSERT_TRUE(write_bytes(scratch_.path / "BIG.FLC", fixture_file(640, 480, 5, 100, true)));
+  Script k;
+  k.key(KEY_RIGHT).key(0x2F76);  // v
+  k.key(KEY_ESC, 2000).key(KEY_RIGHT).quit();
+  HL_RESULT r;
+  ASSERT_TRUE(hl_run(child_entry, {"reelvu", "big.flc", "640", "480", "5"}, k.s, scratch_.path.c_str(), &r));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(lines_with(r.out, "BAD").empty()) << r.out;
+  std::vector<int> frames;
+  for (const std::string& l : lines_with(r.out, "wait ")) {
+    int n, f, s;
+    if (std::sscanf(l.c_str(), "wait %d frame %d speed %d", &n, &f, &s) == 3) frames.push_back(f);
+  }
+  frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+  EXPECT_EQ(frames, (std::vector<int>{1, 2, 3}));
+  // Meanwhile the frames at their own size, round and round.
+  const std::vector<Bytes> own = expected_screens(640, 480, 5);
+  std::vector<int> seq;
+  for (const HL_CAPTURE& cap : r.captures)
+    for (int f = 0; f < 5; f++)
+      if (shows(cap, own[size_t(f)]) && (seq.empty() || seq.back() != f)) seq.push_back(f);
+  ASSERT_GE(seq.size(), 6u);
+  for (size_t i = 0; i < seq.size(); i++) EXPECT_EQ(seq[i], int(i % 5)) << "picture " << i;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // FLC animations and GIF pictures of other sizes in a real window under
-// Xvfb: the window shows each placed on the 320 x 200 screen as video
-// memory holds it on the headless machine (where the placement itself is
-// checked against the rule), and a key ends the show with status 0.
+// Xvfb: the window shows each as video memory holds it on the headless
+// machine (where the placement itself is checked against the rule): one
+// that fits placed on the 320 x 200 screen, one larger at its own size in
+// a window of its own shape; and a key ends the show with status 0.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -80,14 +81,25 @@ TEST_P(SizedWindow, ShowsThePicturePlacedAsVideoMemoryHoldsIt) {
   ASSERT_FALSE(wid.empty()) << "no window appeared";
   XWD_IMAGE shot;
   int wrong = 0, compared = 0;
+  // A picture larger than the screen is shown at its own size (these fit
+  // the 1024 x 768 screen once, not twice), every pixel in its colours.
+  const bool own_size = !shown.extended.empty();
+  const int want_w = own_size ? shown.width : 960, want_h = own_size ? shown.height : 720;
   for (int attempt = 0; attempt < 60; ++attempt) {  // a loaded machine may be slow to draw
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     ASSERT_TRUE(shoot(wid, &shot));
-    wrong = window_mismatches(shot, shown.pixels, shown.dac, 0, 200, &compared, 1);
-    if (wrong == 0 && shot.width == 960) break;
+    if (own_size) {
+      wrong = compared = 0;
+      for (int y = 0; y < std::min(shot.height, shown.height); y++)
+        for (int x = 0; x < std::min(shot.width, shown.width); x++, compared++)
+          if (shot.rgb[size_t(y) * shot.width + x] != hl_capture_rgb(shown, x, y)) ++wrong;
+    } else {
+      wrong = window_mismatches(shot, shown.pixels, shown.dac, 0, 200, &compared, 1);
+    }
+    if (wrong == 0 && shot.width == want_w) break;
   }
-  ASSERT_EQ(shot.width, 960);
-  ASSERT_EQ(shot.height, 720);
+  ASSERT_EQ(shot.width, want_w);
+  ASSERT_EQ(shot.height, want_h);
   EXPECT_GT(compared, 1000);
   EXPECT_EQ(wrong, 0) << "of " << compared << " pixels compared";
   ASSERT_EQ(sh(env() + "xdotool windowfocus --sync " + wid + " key Escape"), 0);
