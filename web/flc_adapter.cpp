@@ -24,11 +24,12 @@ int flc_view_next() { return next_flc_frame(NAME, &flc); }
 long flc_view_tell() { return jseek(flc.handle, 0, 1); }
 int flc_view_seek(long pos) { return jseek(flc.handle, pos, 0) != -1; }
 const uint8_t* flc_view_pixels() { return flc.picture; }
-const uint8_t* flc_view_cmap() { return flc.cmap; }
+const uint8_t* flc_view_cmap8() { return flc.cmap8; }
 
 int flc_view_first() {
   std::memset(flc.picture, 0, size_t(flc.head.width) * flc.head.height);
   std::memset(flc.cmap, 0, sizeof flc.cmap);
+  std::memset(flc.cmap8, 0, sizeof flc.cmap8);
   if (jseek(flc.handle, flc.frame1_pos, 0) == -1) return 0;
   return next_flc_frame(NAME, &flc);
 }

@@ -20,7 +20,7 @@ int flc_view_next();
 long flc_view_tell();
 int flc_view_seek(long pos);
 const uint8_t* flc_view_pixels();  // width * height bytes
-const uint8_t* flc_view_cmap();    // 768 bytes of 6-bit levels
+const uint8_t* flc_view_cmap8();   // 768 bytes of 8-bit levels, as the file gives them
 // Clears the picture and colours to 0 and reads frame 1 again.
 int flc_view_first();
 void flc_view_close();

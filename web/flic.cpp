@@ -10,7 +10,8 @@
 //                     (the picture keeps what could be decoded).
 //   flic_first()      frame 1 again, decoded anew.
 //   flic_rgba()       the picture in RGBA, as the display shows its
-//                     colour registers: 6-bit levels v as (v << 2) | (v >> 4)
+//                     colour registers: 6-bit levels v as (v << 2) | (v >> 4),
+//                     an FLC's 8-bit levels as they are
 //   flic_width(), flic_height(), flic_frames(), flic_speed() (FLI: 1/70 s
 //   ticks; FLC: milliseconds; GIF: 0), flic_message(), flic_close()
 //
@@ -190,17 +191,25 @@ FLIC_EXPORT(flic_rgba) uint8_t* flic_rgba() {
   const uint8_t* pixels = player.kind == FLIC_FLI   ? player.fli_pixels
                           : player.kind == FLIC_FLC ? flc_view_pixels()
                                                     : player.gif.pixels;
-  const uint8_t* cmap = player.kind == FLIC_FLI   ? player.fli_cmap
-                        : player.kind == FLIC_FLC ? flc_view_cmap()
-                                                  : player.gif.cmap;
+  // FLC colours are 8 bits a channel as the file gives them (a 64-level
+  // chunk's already widened by the reader); FLI and GIF registers hold
+  // 6-bit levels, widened as the display shows them.
   uint32_t colour[256];
-  for (int i = 0; i < 256; i++) {
-    uint32_t rgb = 0xFF000000u;
-    for (int c = 0; c < 3; c++) {
-      const unsigned v = cmap[i * 3 + c] & 63;
-      rgb |= uint32_t((v << 2) | (v >> 4)) << (8 * c);
+  if (player.kind == FLIC_FLC) {
+    const uint8_t* cmap8 = flc_view_cmap8();
+    for (int i = 0; i < 256; i++)
+      colour[i] = 0xFF000000u | uint32_t(cmap8[i * 3]) | uint32_t(cmap8[i * 3 + 1]) << 8 |
+                  uint32_t(cmap8[i * 3 + 2]) << 16;
+  } else {
+    const uint8_t* cmap = player.kind == FLIC_FLI ? player.fli_cmap : player.gif.cmap;
+    for (int i = 0; i < 256; i++) {
+      uint32_t rgb = 0xFF000000u;
+      for (int c = 0; c < 3; c++) {
+        const unsigned v = cmap[i * 3 + c] & 63;
+        rgb |= uint32_t((v << 2) | (v >> 4)) << (8 * c);
+      }
+      colour[i] = rgb;
     }
-    colour[i] = rgb;
   }
   uint32_t* out = reinterpret_cast<uint32_t*>(player.rgba);
   for (size_t i = 0; i < count; i++) out[i] = colour[pixels[i]];

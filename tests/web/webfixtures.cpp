@@ -161,18 +161,6 @@ Bytes stream_delta(const Bytes& from, const Bytes& to) {
   return out;
 }
 
-Bytes frame_of(const std::vector<Bytes>& chunks) {
-  Bytes body;
-  for (const Bytes& c : chunks) add(body, c);
-  Bytes b;
-  add32(b, uint32_t(body.size() + 16));
-  add16(b, FLI_FRAME_MAGIC);
-  add16(b, unsigned(chunks.size()));
-  for (int i = 0; i < 8; i++) b.push_back(0);
-  add(b, body);
-  return b;
-}
-
 void set_size(Bytes& b) {
   const uint32_t size = uint32_t(b.size());
   for (int i = 0; i < 4; i++) b[size_t(i)] = uint8_t(size >> (8 * i));
@@ -192,14 +180,14 @@ Bytes every_chunk_fli() {
   for (int i = 100; i < 160; i++) cmap2[i * 3 + 1] = uint8_t((i * 7) % 64);
   const Bytes p1 = scene(1), p2 = scene(2), p3 = scene(3), p4 = scene(4), p6 = scene(6), p7 = scene(7);
   Bytes b = fli_file_header(7, 5);
-  add(b, frame_of({chunk(CK_CMAP, cmap_payload(cmap, 0, 256)), chunk(CK_BRUN, brun(p1))}));
-  add(b, frame_of({line_change(p1, p2)}));
-  add(b, frame_of({chunk(CK_CMAP, cmap_payload(cmap2, 100, 60)), chunk(CK_SBSRSC, stream_delta(p2, p3))}));
-  add(b, frame_of({chunk(CK_WRUN, wrun(p4))}));
-  add(b, frame_of({chunk(CK_CLEAR, {})}));
-  add(b, frame_of({chunk(CK_COPY, p6)}));
-  add(b, frame_of({chunk(CK_CMAP, cmap_payload(cmap, 100, 60)), line_change(p6, p7)}));
-  add(b, frame_of({chunk(CK_BRUN, brun(p1))}));  // the ring frame
+  add(b, frame({chunk(CK_CMAP, cmap_payload(cmap, 0, 256)), chunk(CK_BRUN, brun(p1))}));
+  add(b, frame({line_change(p1, p2)}));
+  add(b, frame({chunk(CK_CMAP, cmap_payload(cmap2, 100, 60)), chunk(CK_SBSRSC, stream_delta(p2, p3))}));
+  add(b, frame({chunk(CK_WRUN, wrun(p4))}));
+  add(b, frame({chunk(CK_CLEAR, {})}));
+  add(b, frame({chunk(CK_COPY, p6)}));
+  add(b, frame({chunk(CK_CMAP, cmap_payload(cmap, 100, 60)), line_change(p6, p7)}));
+  add(b, frame({chunk(CK_BRUN, brun(p1))}));  // the ring frame
   set_size(b);
   // The encoders above are this file's own: each frame must decode whole
   // to the picture meant, or the fixture would test nothing.

@@ -1,7 +1,7 @@
 // webframes FILE COUNT OUT: the frames the native readers give for FILE,
 // in playing order (1 to the last, the ring frame as frame 1, then 2 and
 // on), COUNT of them, as RGB bytes (colour registers of 6 bits widened as
-// the display shows them) written one after the other to OUT. Prints the
+// the display shows them, an FLC's 8-bit colours as they are) written one after the other to OUT. Prints the
 // width and height. FLI and FLC files go through the library's readers on
 // the host's files; GIF pictures (the first image) through giflib.
 #include <gif_lib.h>
@@ -28,6 +28,12 @@ void put_frame(const uint8_t* pixels, const uint8_t* cmap, size_t n) {
       const unsigned v = cmap[pixels[i] * 3 + c] & 63;
       rgb[i * 3 + size_t(c)] = uint8_t((v << 2) | (v >> 4));
     }
+  std::fwrite(rgb.data(), 1, rgb.size(), out);
+}
+
+void put_frame8(const uint8_t* pixels, const uint8_t* cmap8, size_t n) {
+  std::vector<uint8_t> rgb(n * 3);
+  for (size_t i = 0; i < n; i++) std::memcpy(&rgb[i * 3], cmap8 + pixels[i] * 3, 3);
   std::fwrite(rgb.data(), 1, rgb.size(), out);
 }
 
@@ -72,7 +78,7 @@ int flc(const char* name, int count) {
   const size_t n = size_t(f.head.width) * f.head.height;
   if (!next_flc_frame(name, &f)) return failed();
   const long second = jseek(f.handle, 0, 1);
-  put_frame(f.picture, f.cmap, n);
+  put_frame8(f.picture, f.cmap8, n);
   for (int k = 1, frame = 1; k < count; k++) {
     if (!next_flc_frame(name, &f)) return failed();
     if (frame >= f.head.frames) {
@@ -81,7 +87,7 @@ int flc(const char* name, int count) {
     } else {
       frame++;
     }
-    put_frame(f.picture, f.cmap, n);
+    put_frame8(f.picture, f.cmap8, n);
   }
   close_flc(&f);
   return 0;

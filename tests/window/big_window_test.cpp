@@ -45,34 +45,14 @@ FlcBytes fixture(int w, int h, int frames) {
   return flc_animation(l, frames, {FLCW_BYTE_RUN, FLCW_DELTA_FLC}, quarters, cmap);
 }
 
-struct BOX {
-  int x = -1, y = -1, w = 0, h = 0;
-};
-
 class BigWindow : public Window {
  protected:
   void start_with(const std::string& arg) { start_reelvu("'" + arg + "'"); }
 
-  BOX geometry(const std::string& wid) {
-    BOX g;
-    const fs::path f = dir / "geometry";
-    if (sh(env() + "xdotool getwindowgeometry --shell " + wid + " >'" + f.string() + "'") != 0) return g;
-    std::istringstream in(slurp(f));
-    for (std::string line; std::getline(in, line);) {
-      const size_t eq = line.find('=');
-      if (eq == std::string::npos) continue;
-      const std::string key = line.substr(0, eq);
-      const int v = std::atoi(line.c_str() + eq + 1);
-      if (key == "X") g.x = v;
-      if (key == "Y") g.y = v;
-      if (key == "WIDTH") g.w = v;
-      if (key == "HEIGHT") g.h = v;
-    }
-    return g;
-  }
+  GEOMETRY geometry(const std::string& wid) { return window_geometry(wid); }
 
-  BOX wait_size(const std::string& wid, int w, int h) {
-    BOX g;
+  GEOMETRY wait_size(const std::string& wid, int w, int h) {
+    GEOMETRY g;
     for (int attempt = 0; attempt < 100 && !(g.w == w && g.h == h); ++attempt) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       g = geometry(wid);
@@ -80,8 +60,8 @@ class BigWindow : public Window {
     return g;
   }
 
-  BOX screen() {
-    BOX s{0, 0, 0, 0};
+  GEOMETRY screen() {
+    GEOMETRY s{0, 0, 0, 0};
     const fs::path f = dir / "screen";
     if (sh(env() + "xdotool getdisplaygeometry >'" + f.string() + "'") == 0) {
       std::istringstream in(slurp(f));
@@ -135,7 +115,7 @@ TEST_P(BigWindowShapes, TheWindowHasThePicturesShapeAndShowsItsOwnPixels) {
   ASSERT_EQ(pic.height, std::max(c.h, 200));
   // Its own size or the largest whole multiple up to 3 that fits the
   // screen; scaled down, keeping its shape, where its own does not.
-  const BOX desk = screen();
+  const GEOMETRY desk = screen();
   ASSERT_GT(desk.w, 0);
   double scale = 3;
   while (scale > 1 && (pic.width * scale > desk.w || pic.height * scale > desk.h)) scale -= 1;
@@ -146,7 +126,7 @@ TEST_P(BigWindowShapes, TheWindowHasThePicturesShapeAndShowsItsOwnPixels) {
   start_with("big.flc");
   const std::string wid = window_id();
   ASSERT_FALSE(wid.empty()) << "no window appeared";
-  const BOX g = wait_size(wid, want_w, want_h);
+  const GEOMETRY g = wait_size(wid, want_w, want_h);
   EXPECT_EQ(g.w, want_w);
   EXPECT_EQ(g.h, want_h);
   XWD_IMAGE shot;
@@ -207,11 +187,11 @@ TEST_P(BigWindowFullScreen, AltEnterFillsTheScreenAndComesBack) {
   start_with("big.flc");
   const std::string wid = window_id();
   ASSERT_FALSE(wid.empty()) << "no window appeared";
-  const BOX window = wait_size(wid, 640, 480);
+  const GEOMETRY window = wait_size(wid, 640, 480);
   ASSERT_EQ(window.w, 640);
-  const BOX desk = screen();
+  const GEOMETRY desk = screen();
   ASSERT_EQ(sh(env() + "xdotool windowfocus --sync " + wid + " key alt+Return"), 0);
-  const BOX full = wait_size(wid, desk.w, desk.h);
+  const GEOMETRY full = wait_size(wid, desk.w, desk.h);
   EXPECT_EQ(full.x, 0);
   EXPECT_EQ(full.y, 0);
   ASSERT_EQ(full.w, desk.w);
@@ -237,7 +217,7 @@ TEST_P(BigWindowFullScreen, AltEnterFillsTheScreenAndComesBack) {
   }
   EXPECT_TRUE(seen) << "the picture does not fill the screen in its colours";
   ASSERT_EQ(sh(env() + "xdotool windowfocus --sync " + wid + " key alt+Return"), 0);
-  BOX back = wait_size(wid, 640, 480);
+  GEOMETRY back = wait_size(wid, 640, 480);
   for (int attempt = 0; attempt < 50 && (back.x != window.x || back.y != window.y); ++attempt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     back = geometry(wid);
@@ -271,7 +251,7 @@ TEST_F(BigWindow, ThePointerLandsWhereItPointsOverAnAlert) {
   start_with("cut.gif");
   const std::string wid = window_id();
   ASSERT_FALSE(wid.empty()) << "no window appeared";
-  const BOX g = wait_size(wid, 800, 600);
+  const GEOMETRY g = wait_size(wid, 800, 600);
   ASSERT_EQ(g.w, 800);
   ASSERT_EQ(g.h, 600);
   // The alert's box is grey round the middle of the window.

@@ -180,12 +180,6 @@ TEST_F(Window, HoverOpensPlayerAClickChoosesQuitAndYesEndsWithStatusZero) {
   EXPECT_EQ(std::atoi(slurp(dir / "status").c_str()), 0) << slurp(dir / "out.txt");
 }
 
-// Where the window is and how large, as the X server has it.
-struct GEOMETRY {
-  int x = -1, y = -1, w = -1, h = -1;
-  bool operator==(const GEOMETRY&) const = default;
-};
-
 // Alt+Enter on an X server with no window manager (the test's Xvfb runs
 // none): the window is moved to the corner and sized to the whole screen,
 // shows all of the picture there, and the pointer hits what it is over; a
@@ -204,23 +198,7 @@ TEST_F(Window, AltEnterWithoutAWindowManagerFillsTheScreenAndComesBack) {
   const std::string wid = window_id();
   ASSERT_FALSE(wid.empty()) << "no window appeared";
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  auto geometry = [&] {
-    GEOMETRY g;
-    const fs::path f = dir / "geometry";
-    if (sh(env() + "xdotool getwindowgeometry --shell " + wid + " >'" + f.string() + "'") != 0) return g;
-    std::istringstream in(slurp(f));
-    for (std::string line; std::getline(in, line);) {
-      const size_t eq = line.find('=');
-      if (eq == std::string::npos) continue;
-      const std::string key = line.substr(0, eq);
-      const int v = std::atoi(line.c_str() + eq + 1);
-      if (key == "X") g.x = v;
-      if (key == "Y") g.y = v;
-      if (key == "WIDTH") g.w = v;
-      if (key == "HEIGHT") g.h = v;
-    }
-    return g;
-  };
+  auto geometry = [&] { return window_geometry(wid); };
   auto wait_geometry = [&](const GEOMETRY& want) {
     GEOMETRY g;
     for (int attempt = 0; attempt < 60 && !(g == want); ++attempt) {

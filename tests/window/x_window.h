@@ -133,6 +133,12 @@ int channel_diff(uint32_t a, uint32_t b) {
   return worst;
 }
 
+// Where a window is and how large, as the X server has it.
+struct GEOMETRY {
+  int x = -1, y = -1, w = -1, h = -1;
+  bool operator==(const GEOMETRY&) const = default;
+};
+
 class Window : public ::testing::Test {
  protected:
   fs::path dir;
@@ -208,6 +214,25 @@ class Window : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return "";
+  }
+
+  // The window's place and size now (all -1 when it cannot be asked).
+  GEOMETRY window_geometry(const std::string& wid) {
+    GEOMETRY g;
+    const fs::path f = dir / "geometry";
+    if (sh(env() + "xdotool getwindowgeometry --shell " + wid + " >'" + f.string() + "'") != 0) return g;
+    std::istringstream in(slurp(f));
+    for (std::string line; std::getline(in, line);) {
+      const size_t eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      const std::string key = line.substr(0, eq);
+      const int v = std::atoi(line.c_str() + eq + 1);
+      if (key == "X") g.x = v;
+      if (key == "Y") g.y = v;
+      if (key == "WIDTH") g.w = v;
+      if (key == "HEIGHT") g.h = v;
+    }
+    return g;
   }
 
   bool shoot(const std::string& wid, XWD_IMAGE* img) {
