@@ -25,11 +25,20 @@ PLACEMENT place_picture_in(int w, int h, int fw, int fh) {
 
 PLACEMENT place_picture(int w, int h) { return place_picture_in(w, h, PLACE_SCREEN_W, PLACE_SCREEN_H); }
 
-void place_map_in(int w, int h, int fw, int fh, PLACE_MAP_ANY* map) {
-  const PLACEMENT p = place_picture_in(w, h, fw, fh);
+namespace {
+
+// The picture column and row of every shown one, nearest pixel below.
+template <class MAP>
+void fill_map(int w, int h, const PLACEMENT& p, MAP* map) {
   map->at = p;
   for (int x = 0; x < p.w; x++) map->column[x] = int(int64_t(x) * w / p.w);
   for (int y = 0; y < p.h; y++) map->row[y] = int(int64_t(y) * h / p.h);
+}
+
+}  // namespace
+
+void place_map_in(int w, int h, int fw, int fh, PLACE_MAP_ANY* map) {
+  fill_map(w, h, place_picture_in(w, h, fw, fh), map);
 }
 
 void place_draw_in(const uint8_t* picture, int w, int h, long stride, uint8_t* frame, int fw, int fh, long bpr) {
@@ -55,33 +64,8 @@ void place_draw_in(const uint8_t* picture, int w, int h, long stride, uint8_t* f
   }
 }
 
-void place_map(int w, int h, PLACE_MAP* map) {
-  const PLACEMENT p = place_picture(w, h);
-  map->at = p;
-  for (int x = 0; x < p.w; x++) map->column[x] = int(int64_t(x) * w / p.w);
-  for (int y = 0; y < p.h; y++) map->row[y] = int(int64_t(y) * h / p.h);
-}
+void place_map(int w, int h, PLACE_MAP* map) { fill_map(w, h, place_picture(w, h), map); }
 
 void place_draw(const uint8_t* picture, int w, int h, long stride, uint8_t* screen, int bpr) {
-  // Source column and row of every shown one, worked out once a picture.
-  PLACE_MAP map;
-  place_map(w, h, &map);
-  const PLACEMENT& p = map.at;
-  bool same_size = p.w == w && p.h == h;
-  for (int y = 0; y < PLACE_SCREEN_H; y++) {
-    uint8_t* row = screen + long(y) * bpr;
-    if (y < p.y || y >= p.y + p.h) {
-      std::memset(row, 0, PLACE_SCREEN_W);
-      continue;
-    }
-    const uint8_t* src = picture + long(map.row[y - p.y]) * stride;
-    std::memset(row, 0, size_t(p.x));
-    uint8_t* out = row + p.x;
-    if (same_size) {
-      std::memcpy(out, src, size_t(p.w));
-    } else {
-      for (int x = 0; x < p.w; x++) out[x] = src[map.column[x]];
-    }
-    std::memset(out + p.w, 0, size_t(PLACE_SCREEN_W - p.x - p.w));
-  }
+  place_draw_in(picture, w, h, stride, screen, PLACE_SCREEN_W, PLACE_SCREEN_H, bpr);
 }

@@ -19,11 +19,7 @@
 #include "lib/flcread.h"
 #include "tests/support/scratch.h"
 
-#if FB_TEST_FFMPEG
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
-#endif
+#include "tests/support/flc_ffmpeg.h"
 
 namespace {
 
@@ -150,41 +146,14 @@ Bytes six_bits(Bytes rgb) {
 }
 
 #if FB_TEST_FFMPEG
+// FFmpeg's frames as RGB.
 Frames ffmpeg(const Bytes& file, int w, int h) {
   Frames out;
-  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_FLIC);
-  if (!codec) return out;
-  AVCodecContext* ctx = avcodec_alloc_context3(codec);
-  ctx->width = w;
-  ctx->height = h;
-  ctx->extradata = static_cast<uint8_t*>(av_mallocz(128 + AV_INPUT_BUFFER_PADDING_SIZE));
-  std::memcpy(ctx->extradata, file.data(), 128);
-  ctx->extradata_size = 128;
-  AVPacket* pkt = av_packet_alloc();
-  AVFrame* frame = av_frame_alloc();
-  if (avcodec_open2(ctx, codec, nullptr) == 0) {
-    for (const Bytes& r : records(file)) {
-      if (av_new_packet(pkt, int(r.size())) < 0) break;
-      std::memcpy(pkt->data, r.data(), r.size());
-      const bool ok = avcodec_send_packet(ctx, pkt) == 0 && avcodec_receive_frame(ctx, frame) == 0;
-      av_packet_unref(pkt);
-      if (!ok) break;
-      const uint32_t* pal = reinterpret_cast<const uint32_t*>(frame->data[1]);
-      Bytes rgb;
-      for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) {
-          const uint32_t c = pal[frame->data[0][size_t(y) * size_t(frame->linesize[0]) + size_t(x)]];
-          rgb.push_back(uint8_t(c >> 16));
-          rgb.push_back(uint8_t(c >> 8));
-          rgb.push_back(uint8_t(c));
-        }
-      av_frame_unref(frame);
-      out.push_back(rgb);
-    }
+  for (const FFMPEG_FRAME& f : ffmpeg_flc_frames(file, records(file), w, h)) {
+    Bytes rgb(f.index.size() * 3);
+    for (size_t i = 0; i < f.index.size(); i++) std::memcpy(&rgb[i * 3], &f.rgb[f.index[i] * 3u], 3);
+    out.push_back(rgb);
   }
-  av_frame_free(&frame);
-  av_packet_free(&pkt);
-  avcodec_free_context(&ctx);
   return out;
 }
 #endif
