@@ -39,6 +39,7 @@
 #include "celbuild/quantize.h"
 #include "celbuild/run.h"
 #include "celbuild/truecolour.h"
+#include "lib/arena.h"
 #include "encoder/fli.h"
 #include "lib/gifdec.h"
 #include "lib/misc.h"
@@ -65,6 +66,7 @@ inline uint32_t colour_cell(unsigned r, unsigned g, unsigned b) {
 
 struct PICTURES {
   uint32_t* cells;   // the frame handed over
+  PLACEMENT at;      // its shown cells: every cell outside them is black (0)
   uint32_t* canvas;  // a GIF's composition at the shown pixels
   uint32_t* saved;   // the canvas before an image that restores it
   uint8_t* row;      // one decoded PNG row, row_room bytes
@@ -206,6 +208,7 @@ void png_decode(int w, int h) {
   place_map_in(w, h, target.w, target.h, &map);
   const PLACEMENT& p = map.at;
   std::memset(screen_block(&pics.cells), 0, size_t(target.area()) * 4);
+  pics.at = p;
   for (int pass = 0; pass < (adam7 ? 7 : 1); pass++) {
     int rows = h, cols = w, row0 = 0, row_step = 1, col0 = 0, col_step = 1;
     if (adam7) {
@@ -380,23 +383,32 @@ void copy_shown(uint32_t* to, const uint32_t* from, const PLACE_MAP_ANY& map, co
   }
 }
 
-// The finished frame: the composition with transparent pixels black, and
-// black around it.
-const uint32_t* gif_frame_cells(const GIF_COMPOSE& g) {
+// The frame handed over from the shown cells p of `from` (rows p.w cells
+// apart, transparent ones black when `opaque`), black around them. Black is
+// written only around the shown cells, which cover the rest.
+const uint32_t* frame_cells(const uint32_t* from, long stride, const PLACEMENT& p, bool opaque) {
   uint32_t* cells = screen_block(&pics.cells);
-  const PLACEMENT& p = g.map.at;
-  // Black is written only around the composition, which covers the rest.
+  pics.at = p;
   std::memset(cells, 0, size_t(p.y) * size_t(target.w) * 4);
-  for (int y = p.y; y < p.y + p.h; y++) {
-    const uint32_t* from = pics.canvas + long(y) * target.w;
-    uint32_t* to = cells + long(y) * target.w;
+  for (int y = 0; y < p.h; y++, from += stride) {
+    uint32_t* to = cells + long(p.y + y) * target.w;
     std::memset(to, 0, size_t(p.x) * 4);
-    opaque_cells(to + p.x, from + p.x, p.w);
+    if (opaque)
+      opaque_cells(to + p.x, from, p.w);
+    else
+      std::memcpy(to + p.x, from, size_t(p.w) * 4);
     std::memset(to + p.x + p.w, 0, size_t(target.w - p.x - p.w) * 4);
   }
   const long below = long(p.y + p.h) * target.w;
   std::memset(cells + below, 0, size_t(target.area() - below) * 4);
   return cells;
+}
+
+// The finished frame: the composition with transparent pixels black, and
+// black around it.
+const uint32_t* gif_frame_cells(const GIF_COMPOSE& g) {
+  const PLACEMENT& p = g.map.at;
+  return frame_cells(pics.canvas + long(p.y) * target.w + p.x, target.w, p, true);
 }
 
 int read_gif(FILE* f, PICTURE_FRAME frame, void* self, const char** reason, long* frames) {
@@ -548,25 +560,36 @@ void tally_delay(int delay, long n) {
 // Frames composed in pass 0, kept for pass 1 while they fit in
 // kCacheBytes, so that a run whose pictures fit decodes each only once;
 // beyond that, pictures are read again. One entry per picture line, in the
-// run's order; an entry is used only when it holds every frame.
+// run's order; an entry is used only when it holds every frame. A frame
+// is kept as its shown cells alone (the rest is black), so a small
+// picture's frames cost their own size, not the frame's.
 constexpr size_t kCacheBytes = size_t(256) << 20;
 }  // namespace
 size_t picture_cache_limit = kCacheBytes;
 namespace {
+struct KEPT {
+  uint32_t* cells;  // at.w x at.h
+  PLACEMENT at;
+  size_t bytes() const { return size_t(at.w) * size_t(at.h) * 4; }
+};
 struct CACHED {
   std::string name;
-  std::vector<uint32_t*> frames;
+  std::vector<KEPT> frames;
   bool whole;
 };
 std::vector<CACHED> cache;
 size_t cache_bytes;
 size_t cache_next;  // pass 1's next entry
 
+void drop_kept(KEPT* k) {
+  if (!k->cells) return;
+  block_give_back(k->cells);
+  k->cells = nullptr;
+  cache_bytes -= k->bytes();
+}
+
 void drop_frames(CACHED* c) {
-  for (uint32_t* f : c->frames) {
-    std::free(f);
-    cache_bytes -= size_t(target.area()) * 4;
-  }
+  for (KEPT& k : c->frames) drop_kept(&k);
   c->frames.clear();
   c->whole = false;
 }
@@ -574,14 +597,16 @@ void drop_frames(CACHED* c) {
 void keep_frame(const uint32_t* cells) {
   if (cache.empty() || !cache.back().whole) return;
   CACHED& c = cache.back();
-  const size_t bytes = size_t(target.area()) * 4;
-  uint32_t* copy = cache_bytes + bytes <= picture_cache_limit ? static_cast<uint32_t*>(std::malloc(bytes)) : nullptr;
-  if (!copy) {
+  KEPT k{nullptr, pics.at};
+  const size_t bytes = k.bytes();
+  if (cache_bytes + bytes <= picture_cache_limit) k.cells = static_cast<uint32_t*>(block_take(bytes ? bytes : 1));
+  if (!k.cells) {
     drop_frames(&c);
     return;
   }
-  std::memcpy(copy, cells, bytes);
-  c.frames.push_back(copy);
+  const uint32_t* from = cells + long(k.at.y) * target.w + k.at.x;
+  for (int y = 0; y < k.at.h; y++, from += target.w) std::memcpy(k.cells + long(y) * k.at.w, from, size_t(k.at.w) * 4);
+  c.frames.push_back(k);
   cache_bytes += bytes;
 }
 
@@ -690,12 +715,11 @@ long picture_step(const char* name, int pass, bool (*save)(void* self), void* sa
       cache_next++;
       if (c.whole) {
         long given = 0;
-        for (uint32_t*& f : c.frames) {
-          if (!put_frame(&step, f)) return -1;
+        for (KEPT& k : c.frames) {
+          const uint32_t* cells = frame_cells(k.cells, k.at.w, k.at, false);
+          drop_kept(&k);
+          if (!put_frame(&step, cells)) return -1;
           given++;
-          std::free(f);
-          f = nullptr;
-          cache_bytes -= size_t(target.area()) * 4;
         }
         c.frames.clear();
         return given;

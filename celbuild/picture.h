@@ -60,8 +60,9 @@ const char* picture_last_refusal();
 // True when the picture of this name was refused in pass 0.
 bool picture_refused(const char* name);
 
-// The bytes of composed frames kept from pass 0 for pass 1 (256 MB; a
-// test may make it smaller): pictures beyond it are read again.
+// The bytes of composed frames kept from pass 0 for pass 1, counted as
+// their shown cells alone (256 MB; a test may make it smaller): pictures
+// beyond it are read again.
 extern size_t picture_cache_limit;
 
 // Lets go of every block the picture readers and the palette hold.

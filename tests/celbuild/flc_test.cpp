@@ -303,7 +303,8 @@ TEST_F(FlcRun, TheSameFileWhateverThePicturesKept) {
   write_png("C.PNG", blocks(40, 30, 7, 13));
   slide_write_file("s.sld", line_slide(3, 20));
   std::ofstream("F.LST") << "A.PNG\nS.SLD\nB.PNG\nA.PNG\nC.PNG\n";
-  const size_t fli_frame = 320 * 200 * 4, flc_frame = 40 * 30 * 4;
+  // A frame is kept as its shown cells: 40 x 30 in either form.
+  const size_t fli_frame = 40 * 30 * 4, flc_frame = 40 * 30 * 4;
   const size_t saved = picture_cache_limit;
   for (const bool flc : {false, true}) {
     const size_t one = flc ? flc_frame : fli_frame;
