@@ -67,6 +67,7 @@ inline uint32_t colour_cell(unsigned r, unsigned g, unsigned b) {
 struct PICTURES {
   uint32_t* cells;   // the frame handed over
   PLACEMENT at;      // its shown cells: every cell outside them is black (0)
+  bool framed;       // cells holds a frame already (its black is in place)
   uint32_t* canvas;  // a GIF's composition at the shown pixels
   uint32_t* saved;   // the canvas before an image that restores it
   uint8_t* row;      // one decoded PNG row, row_room bytes
@@ -209,6 +210,7 @@ void png_decode(int w, int h) {
   const PLACEMENT& p = map.at;
   std::memset(screen_block(&pics.cells), 0, size_t(target.area()) * 4);
   pics.at = p;
+  pics.framed = true;
   for (int pass = 0; pass < (adam7 ? 7 : 1); pass++) {
     int rows = h, cols = w, row0 = 0, row_step = 1, col0 = 0, col_step = 1;
     if (adam7) {
@@ -383,24 +385,31 @@ void copy_shown(uint32_t* to, const uint32_t* from, const PLACE_MAP_ANY& map, co
   }
 }
 
-// The frame handed over from the shown cells p of `from` (rows p.w cells
-// apart, transparent ones black when `opaque`), black around them. Black is
-// written only around the shown cells, which cover the rest.
+// The frame handed over from the shown cells p of `from` (rows `stride`
+// cells apart, transparent ones black when `opaque`), black around them.
+// Black is written only around the shown cells, which cover the rest, and
+// only when the frame before was not placed the same (the frames of one
+// GIF all are).
 const uint32_t* frame_cells(const uint32_t* from, long stride, const PLACEMENT& p, bool opaque) {
+  const PLACEMENT& was = pics.at;
+  const bool black = pics.framed && pics.cells && was.x == p.x && was.y == p.y && was.w == p.w && was.h == p.h;
   uint32_t* cells = screen_block(&pics.cells);
   pics.at = p;
-  std::memset(cells, 0, size_t(p.y) * size_t(target.w) * 4);
+  pics.framed = true;
+  if (!black) {
+    std::memset(cells, 0, size_t(p.y) * size_t(target.w) * 4);
+    const long below = long(p.y + p.h) * target.w;
+    std::memset(cells + below, 0, size_t(target.area() - below) * 4);
+  }
   for (int y = 0; y < p.h; y++, from += stride) {
     uint32_t* to = cells + long(p.y + y) * target.w;
-    std::memset(to, 0, size_t(p.x) * 4);
+    if (!black) std::memset(to, 0, size_t(p.x) * 4);
     if (opaque)
       opaque_cells(to + p.x, from, p.w);
     else
       std::memcpy(to + p.x, from, size_t(p.w) * 4);
-    std::memset(to + p.x + p.w, 0, size_t(target.w - p.x - p.w) * 4);
+    if (!black) std::memset(to + p.x + p.w, 0, size_t(target.w - p.x - p.w) * 4);
   }
-  const long below = long(p.y + p.h) * target.w;
-  std::memset(cells + below, 0, size_t(target.area() - below) * 4);
   return cells;
 }
 
@@ -622,7 +631,7 @@ bool count_frame(void*, const uint32_t* cells) {
     tc_add(cells, target.area());
     picture_delays.push_back(pics.delay);
   } else {
-    quant_add_frame(cells, int(target.area()));
+    quant_add_frame(cells, target.w, target.h, pics.at);
   }
   keep_frame(cells);
   return true;
@@ -635,7 +644,7 @@ bool uncount_frame(void* left, const uint32_t* cells) {
   if (target.rgb) {
     tc_take_back(cells, target.area());
   } else {
-    quant_take_back_frame(cells, int(target.area()));
+    quant_take_back_frame(cells, target.w, target.h, pics.at);
   }
   return --n > 0;
 }
@@ -646,7 +655,7 @@ bool put_frame(void* self, const uint32_t* cells) {
     tc_map(cells, rgb_frame, target.area());
     return step.save(step.self);
   }
-  quant_map(cells, scrbuf, int(target.area()));
+  quant_map(cells, scrbuf, target.w, target.h, pics.at);
   cmap = table.ct;
   vf.p = scrbuf;
   vf.cmap = cmap;
@@ -769,6 +778,7 @@ void picture_target(int w, int h, bool rgb, uint8_t* frame) {
     alloc_free(pics.canvas);
     alloc_free(pics.saved);
     pics.cells = pics.canvas = pics.saved = nullptr;
+    pics.framed = false;
   }
   target.w = w;
   target.h = h;

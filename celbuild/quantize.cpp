@@ -321,9 +321,33 @@ int run_at(const uint32_t* cells, int i, int n) {
   return j - i;
 }
 
+// Every run of equal cells of a frame of fw x fh cells, in the frame's
+// order, as fn(cell, at_index, length): the cells outside `shown` are all
+// black (0), so they are taken as a few long runs without being looked at,
+// and only the shown cells are compared. Runs do not go on past the end of
+// a shown row, so two calls may name the same cell one after the other.
+template <typename FN>
+void for_each_run(const uint32_t* cells, int fw, int fh, const PLACEMENT& shown, FN fn) {
+  const long lead = long(shown.y) * fw + shown.x;
+  if (lead > 0) fn(0u, 0L, lead);
+  for (int y = 0; y < shown.h; y++) {
+    const long row = long(shown.y + y) * fw + shown.x;
+    const uint32_t* at = cells + row;
+    for (int i = 0; i < shown.w;) {
+      const int same = run_at(at, i, shown.w);
+      fn(at[i], row + i, long(same));
+      i += same;
+    }
+    const long gap = y + 1 < shown.h ? long(fw) - shown.w
+                                     : long(fw) - shown.x - shown.w + long(fh - shown.y - shown.h) * fw;
+    if (gap > 0) fn(0u, row + shown.w, gap);
+  }
+}
+
 }  // namespace
 
-void quant_add_frame(const uint32_t* cells, int n) {
+void quant_add_frame(const uint32_t* cells, int fw, int fh, const PLACEMENT& shown) {
+  const long n = long(fw) * fh;
   if (!q.hist) {
     q.hist = static_cast<uint32_t*>(alloc(long(QUANT_CELLS) * 4));
     std::memset(q.hist, 0, size_t(QUANT_CELLS) * 4);
@@ -335,32 +359,22 @@ void quant_add_frame(const uint32_t* cells, int n) {
     q.total /= 2;
   }
   // Runs of one colour are counted at once: flat pictures are mostly runs.
-  uint32_t run_cell = n > 0 ? cells[0] & (QUANT_CELLS - 1) : 0, run = 0;
-  for (int i = 0; i < n;) {
-    const uint32_t c = cells[i] & (QUANT_CELLS - 1);
-    const int same = run_at(cells, i, n);
-    if (c != run_cell) {
-      count(run_cell, run);
-      run_cell = c;
-      run = 0;
-    }
-    run += uint32_t(same);
-    i += same;
-  }
-  if (run) count(run_cell, run);
+  // A cell's first run puts it in the list of cells used, so the list
+  // keeps the order in which colours first appear in the frames.
+  for_each_run(cells, fw, fh, shown,
+               [](uint32_t cell, long, long same) { count(cell & (QUANT_CELLS - 1), uint32_t(same)); });
   q.total += uint64_t(n);
   q.frames++;
 }
 
-void quant_take_back_frame(const uint32_t* cells, int n) {
+void quant_take_back_frame(const uint32_t* cells, int fw, int fh, const PLACEMENT& shown) {
   if (!q.hist || q.frames <= 0) return;
+  const long n = long(fw) * fh;
   // A count halved since the frame was added may not hold all of it.
-  for (int i = 0; i < n;) {
-    const int same = run_at(cells, i, n);
-    uint32_t& c = q.hist[cells[i] & (QUANT_CELLS - 1)];
+  for_each_run(cells, fw, fh, shown, [](uint32_t cell, long, long same) {
+    uint32_t& c = q.hist[cell & (QUANT_CELLS - 1)];
     c = c > uint32_t(same) ? c - uint32_t(same) : 0;
-    i += same;
-  }
+  });
   q.total = q.total > uint64_t(n) ? q.total - uint64_t(n) : 0;
   q.frames--;
 }
@@ -476,24 +490,21 @@ void quant_make_palette(MAP* map) {
   q.nused = q.used_room = 0;
 }
 
-void quant_map(const uint32_t* cells, uint8_t* out, int n) {
-  uint16_t* lut = q.lut;
-  for (int i = 0; i < n;) {
-    uint32_t cell = cells[i] & (QUANT_CELLS - 1);
-    uint16_t v = lut[cell];
+void quant_map(const uint32_t* cells, uint8_t* out, int fw, int fh, const PLACEMENT& shown) {
+  for_each_run(cells, fw, fh, shown, [out](uint32_t cell, long at, long same) {
+    cell &= QUANT_CELLS - 1;
+    uint16_t v = q.lut[cell];
     // A colour pass 0 did not see (the file changed between the passes):
     // its nearest entry, once.
     if (v == NO_INDEX) {
       fill_lut_entry(cell);
-      v = lut[cell];
+      v = q.lut[cell];
     }
-    const int same = run_at(cells, i, n);
     if (same == 1)
-      out[i] = uint8_t(v);
+      out[at] = uint8_t(v);
     else
-      std::memset(out + i, uint8_t(v), size_t(same));
-    i += same;
-  }
+      std::memset(out + at, uint8_t(v), size_t(same));
+  });
 }
 
 void quant_reset() {

@@ -10,15 +10,17 @@
 #include <cstdint>
 
 #include "celbuild/ecpack.h"
+#include "lib/place.h"
 
 enum { QUANT_CELLS = 1 << 18 };
 
 inline uint32_t quant_cell(unsigned r6, unsigned g6, unsigned b6) { return r6 << 12 | g6 << 6 | b6; }
 
-// Pass 0: counts the n cells of one placed frame; quant_take_back_frame
+// Pass 0: counts the cells of one placed frame of fw x fh cells, every
+// one of them black (0) outside the shown rectangle; quant_take_back_frame
 // counts them off again (a picture found bad after some of its frames).
-void quant_add_frame(const uint32_t* cells, int n);
-void quant_take_back_frame(const uint32_t* cells, int n);
+void quant_add_frame(const uint32_t* cells, int fw, int fh, const PLACEMENT& shown);
+void quant_take_back_frame(const uint32_t* cells, int fw, int fh, const PLACEMENT& shown);
 // Pass 0: a replay frame was read (its colours are in the animation
 // palette); the reduction weighs the replay colours by these frames.
 void quant_add_replay_frame();
@@ -32,8 +34,8 @@ long quant_frames();
 // always was, only when it holds more than 256 colours.
 void quant_make_palette(MAP* map);
 
-// Pass 1: the palette index of every cell.
-void quant_map(const uint32_t* cells, uint8_t* out, int n);
+// Pass 1: the palette index of every cell of such a frame.
+void quant_map(const uint32_t* cells, uint8_t* out, int fw, int fh, const PLACEMENT& shown);
 
 // Lets go of the statistics and the mapping; the next run starts afresh.
 void quant_reset();
