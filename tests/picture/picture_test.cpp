@@ -868,6 +868,36 @@ TEST(PictureLists, MixWithSlidesAndReplayFiles) {
   EXPECT_EQ(corner[2], 0);
 }
 
+// Pictures of other sizes one after another, a large one after a small one
+// and back: each frame shows its own picture with black all around it,
+// nothing of the frame before.
+TEST(PictureLists, EachPictureShowsBlackAroundItWhateverCameBefore) {
+  SCRATCH_DIR dir("picture");
+  Bytes big, small;
+  ASSERT_TRUE(write_bytes(dir / "big.png", png_file(make_png(400, 300, PNG_COLOR_TYPE_RGB, 8, false, &big))));
+  ASSERT_TRUE(write_bytes(dir / "small.png", png_file(make_png(20, 10, PNG_COLOR_TYPE_PALETTE, 8, false, &small))));
+  ASSERT_TRUE(write_bytes(dir / "anim.gif", gif_animation(60, 40, every_disposal(60, 40))));
+  CONVERTED alone = convert(dir.path, {"anim.gif", "ANIM"}, "ANIM.fli");
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  ASSERT_EQ(alone.frames.size(), 6u);
+  write_text(dir / "SIZES.LST", "big.png\nsmall.png\nanim.gif\nsmall.png\nbig.png\nanim.gif\n");
+
+  CONVERTED r = convert(dir.path, {"SIZES.LST", "SIZES"}, "SIZES.fli");
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(r.decode_error, "");
+  ASSERT_EQ(r.frames.size(), 16u);
+  const Bytes big_shown = placed(big, 400, 300), small_shown = placed(small, 20, 10);
+  const struct {
+    size_t frame;
+    const Bytes* want;
+  } kFrames[] = {{0, &big_shown}, {1, &small_shown}, {8, &small_shown}, {9, &big_shown}};
+  for (const auto& f : kFrames) EXPECT_EQ(difference(*f.want, r.frames[f.frame]), "") << "frame " << f.frame;
+  for (size_t i = 0; i < 6; i++) {
+    EXPECT_EQ(difference(alone.frames[i], r.frames[2 + i]), "") << "first animation, frame " << i;
+    EXPECT_EQ(difference(alone.frames[i], r.frames[10 + i]), "") << "second animation, frame " << i;
+  }
+}
+
 // More than 256 colours in a mixed list: the reduction holds the replay
 // frames' colours too, so the replay frame keeps its own colours (within a
 // level), and the pictures are reduced.
