@@ -55,15 +55,22 @@ for d in (1, 2, 4, 8, 16):
     if d <= 8:
         plte = bytes((i * 53 % 256, 255 - i * 29 % 256, i * 97 % 256)[c] for i in range(n) for c in range(3))
         png('palette%d.png' % d, W, H, 3, d, lambda x, y, n=n: [(x * 3 + y) % n], extra=chunk(b'PLTE', plte))
+# rgb8 and rgba8_many have more colours than a palette holds, so that the
+# palette is reduced (listed with a replay file's colours, and alone, its
+# refinement ending before its last round); the other colour pictures keep
+# to 96 colours (a reduction costs a run ten times as much).
+png('rgb8.png', W, H, 2, 8, lambda x, y: [x * 255 // W, y * 255 // H, (x ^ y) * 255 // 32])
+png('rgba8_many.png', W, H, 6, 8, lambda x, y: [x * 255 // W, y * 255 // H, 7, (x + y) * 255 // 40])
+png('rgb16.png', W, H, 2, 16, lambda x, y: [x // 2 * 65535 // 12, y // 2 * 65535 // 8, (x // 2 ^ y // 2) % 8 * 9000])
 for d in (8, 16):
     png('greyalpha%d.png' % d, W, H, 4, d, lambda x, y, d=d: [x * top(d) // W, y * top(d) // H])
-    png('rgb%d.png' % d, W, H, 2, d, lambda x, y, d=d: [x * top(d) // W, y * top(d) // H, (x ^ y) * top(d) // 32])
-    png('rgba%d.png' % d, W, H, 6, d, lambda x, y, d=d: [x * top(d) // W, y * top(d) // H, 7, (x + y) * top(d) // 40])
+    png('rgba%d.png' % d, W, H, 6, d,
+        lambda x, y, d=d: [x // 2 * top(d) // 12, y // 2 * top(d) // 8, 7, (x // 2 + y // 2) % 4 * top(d) // 3])
 plte = bytes((i * 9 % 256, i * 5 % 256, 255 - i)[c] for i in range(64) for c in range(3))
 png('palette8_trns.png', W, H, 3, 8, lambda x, y: [(x + y * 4) % 64],
     extra=chunk(b'PLTE', plte) + chunk(b'tRNS', bytes(range(0, 256, 4))))
 png('grey_trns.png', W, H, 0, 8, lambda x, y: [(x * 10) % 256], extra=chunk(b'tRNS', struct.pack('>H', 50)))
-png('rgb_trns.png', W, H, 2, 8, lambda x, y: [x * 10, y * 10, 0], extra=chunk(b'tRNS', struct.pack('>HHH', 50, 50, 0)))
+png('rgb_trns.png', W, H, 2, 8, lambda x, y: [x // 2 * 10, y // 2 * 10, 0], extra=chunk(b'tRNS', struct.pack('>HHH', 50, 50, 0)))
 png('interlaced_rgb.png', 13, 11, 2, 8, lambda x, y: [x * 19, y * 23, (x * y) % 256], interlace=1)
 png('interlaced_palette.png', 13, 11, 3, 4, lambda x, y: [(x + y) % 16], interlace=1, extra=chunk(b'PLTE', plte[:48]))
 png('wide.png', 700, 300, 3, 1, lambda x, y: [(x // 50 + y // 50) % 2], extra=chunk(b'PLTE', plte[:6]))
@@ -108,4 +115,4 @@ for f in still interlaced anim optimized big cut huge nomap zero_screen; do
   n=$((n + 1))
 done
 seed listed_anim 3 "$tmp/anim.gif"
-seed listed_rgba 2 "$tmp/rgba8.png"
+seed alone_rgba 0 "$tmp/rgba8_many.png"
