@@ -111,7 +111,7 @@ void nearest_release(NEAREST* s) {
 }
 
 struct QUANT {
-  uint32_t* hist;   // QUANT_CELLS counts, pass 0
+  uint32_t* hist;   // QUANT_CELLS counts, pass 0 (hist_counts, once counting began)
   uint32_t* used;   // the cells counted, in the order they first came
   long nused;       // (a cell counted off to 0 and counted again comes twice)
   long used_room;
@@ -119,12 +119,21 @@ struct QUANT {
   long frames;
   long replay_frames;
   uint16_t* lut;    // QUANT_CELLS palette indices, NO_INDEX where not yet worked out
+  uint32_t* set;    // the cells whose index is worked out, each once
+  long nset, set_room;
   uint8_t palette[MAX_COLOURS * 3];
   int colours;      // entries of palette to look unknown cells up in
   NEAREST search;   // over the palette, once needed
   bool searching;
 };
 QUANT q;
+// The counts, kept at zero between runs: a run clears only the cells it
+// counted (each is in q.used), not all 262,144 of them.
+uint32_t hist_counts[QUANT_CELLS];
+// The palette indices, likewise kept at NO_INDEX between runs (all of
+// them set so once, on first use); a run puts back only those it set.
+uint16_t lut_indices[QUANT_CELLS];
+bool lut_ready;
 
 // ---------------------------------------------------------------- the split
 
@@ -348,10 +357,7 @@ void for_each_run(const uint32_t* cells, int fw, int fh, const PLACEMENT& shown,
 
 void quant_add_frame(const uint32_t* cells, int fw, int fh, const PLACEMENT& shown) {
   const long n = long(fw) * fh;
-  if (!q.hist) {
-    q.hist = static_cast<uint32_t*>(alloc(long(QUANT_CELLS) * 4));
-    std::memset(q.hist, 0, size_t(QUANT_CELLS) * 4);
-  }
+  if (!q.hist) q.hist = hist_counts;
   // The counts are 32 bits: before they could overflow they are halved,
   // which keeps every colour counted and their proportions.
   if (q.total + uint64_t(n) > 0xF0000000u) {
@@ -385,6 +391,22 @@ long quant_frames() { return q.frames; }
 
 namespace {
 
+// Sets the index of a cell that has none yet.
+void lut_set(uint32_t cell, uint16_t v) {
+  if (q.nset == q.set_room) {
+    q.set_room = q.set_room ? q.set_room * 2 : 4096;
+    q.set = static_cast<uint32_t*>(alloc_grow(q.set, q.set_room * 4));
+  }
+  q.set[q.nset++] = cell;
+  q.lut[cell] = v;
+}
+
+// Every index back to NO_INDEX.
+void lut_clear() {
+  for (long k = 0; k < q.nset; k++) q.lut[q.set[k]] = NO_INDEX;
+  q.nset = 0;
+}
+
 void fill_lut_entry(uint32_t cell) {
   if (!q.searching) {
     static float colours[MAX_COLOURS][3];
@@ -393,7 +415,7 @@ void fill_lut_entry(uint32_t cell) {
     nearest_prepare(&q.search, colours, q.colours);
     q.searching = true;
   }
-  q.lut[cell] = uint16_t(nearest_find(&q.search, cell_r(cell), cell_g(cell), cell_b(cell)));
+  lut_set(cell, uint16_t(nearest_find(&q.search, cell_r(cell), cell_g(cell), cell_b(cell))));
 }
 
 }  // namespace
@@ -403,8 +425,12 @@ void quant_make_palette(MAP* map) {
     if (map->nshades > 256) compress_colors();
     return;
   }
-  if (!q.lut) q.lut = static_cast<uint16_t*>(alloc(long(QUANT_CELLS) * 2));
-  std::memset(q.lut, 0xFF, size_t(QUANT_CELLS) * 2);
+  if (!lut_ready) {
+    std::memset(lut_indices, 0xFF, sizeof lut_indices);
+    lut_ready = true;
+  }
+  if (q.lut) lut_clear();
+  q.lut = lut_indices;
 
   // The picture cells with their counts, each once.
   uint32_t* cells = static_cast<uint32_t*>(alloc((q.nused + map->nshades + 1) * 4));
@@ -427,7 +453,7 @@ void quant_make_palette(MAP* map) {
     const uint8_t* c = map->ct + i * 3;
     uint32_t cell = quant_cell(level(c[0]), level(c[1]), level(c[2]));
     if (q.lut[cell] == NO_INDEX) {
-      q.lut[cell] = uint16_t(i < NO_INDEX ? i : 0);
+      lut_set(cell, uint16_t(i < NO_INDEX ? i : 0));
       replay_cells++;
     }
   }
@@ -442,7 +468,7 @@ void quant_make_palette(MAP* map) {
       if (q.lut[i] != NO_INDEX) continue;
       uint8_t* c = map->ct + next * 3;
       c[0] = uint8_t(cell_r(i)), c[1] = uint8_t(cell_g(i)), c[2] = uint8_t(cell_b(i));
-      q.lut[i] = uint16_t(next++);
+      lut_set(i, uint16_t(next++));
     }
     map->nshades = next;
     q.colours = next;
@@ -477,13 +503,12 @@ void quant_make_palette(MAP* map) {
     q.colours = quant_reduce(cells, weights, int(n), q.palette, 256);
     std::memcpy(map->ct, q.palette, size_t(q.colours) * 3);
     map->nshades = q.colours;
-    std::memset(q.lut, 0xFF, size_t(QUANT_CELLS) * 2);
+    lut_clear();
     for (long k = 0; k < pictures; k++) fill_lut_entry(cells[k]);
   }
   alloc_free(cells);
   alloc_free(weights);
-  // The statistics have served.
-  alloc_free(q.hist);
+  // The statistics have served (every count is back at zero).
   q.hist = nullptr;
   alloc_free(q.used);
   q.used = nullptr;
@@ -509,8 +534,10 @@ void quant_map(const uint32_t* cells, uint8_t* out, int fw, int fh, const PLACEM
 
 void quant_reset() {
   nearest_release(&q.search);
+  if (q.hist)
+    for (long k = 0; k < q.nused; k++) q.hist[q.used[k]] = 0;
   alloc_free(q.used);
-  alloc_free(q.hist);
-  alloc_free(q.lut);
+  if (q.lut) lut_clear();
+  alloc_free(q.set);
   std::memset(&q, 0, sizeof q);
 }

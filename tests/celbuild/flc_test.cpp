@@ -323,6 +323,27 @@ TEST_F(FlcRun, TheSameFileWhateverThePicturesKept) {
   }
 }
 
+// A run leaves nothing behind for the next in the same process: a picture
+// converted after a run of thousands of colours (the palette reduced) gives
+// the same file as before it, and so does that run again.
+TEST_F(FlcRun, ARunLeavesNothingForTheNext) {
+  write_png("FEW.PNG", blocks(40, 30, 9, 11));
+  write_png("MANY.PNG", photo(64, 48, 3));
+  for (const bool flc : {false, true}) {
+    std::vector<Bytes> files;
+    for (const char* picture : {"FEW.PNG", "MANY.PNG", "FEW.PNG", "MANY.PNG"}) {
+      std::vector<std::string> args = {picture, "out"};
+      if (flc) args.insert(args.begin(), "--flc");
+      std::string err;
+      EXPECT_EQ(run_in_process(args, &err), 0) << err;
+      files.push_back(read_bytes(flc ? "out.flc" : "out.fli"));
+    }
+    ASSERT_GT(files[0].size(), 128u);
+    EXPECT_TRUE(files[2] == files[0]) << (flc ? "FLC" : "FLI");
+    EXPECT_TRUE(files[3] == files[1]) << (flc ? "FLC" : "FLI");
+  }
+}
+
 // Sizes and delays out of range, or given for an FLI, are refused before
 // anything is written.
 TEST_F(FlcRun, BadOptionsAreRefusedBeforeAnythingIsWritten) {
