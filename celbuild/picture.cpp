@@ -27,6 +27,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -308,6 +309,7 @@ struct GIF_COMPOSE {
   bool controlled;
   GIF_IMAGE image;
   SHOWN shown;            // the image's shown pixels
+  bool unscaled;          // every column of the logical screen is shown, in place
   int lines;
   GIF_INTERLACE interlace;
 };
@@ -337,6 +339,21 @@ int gif_line(void* self, const uint8_t* pixels, int length) {
     uint32_t* out = pics.canvas + long(g.map.at.y + sy) * target.w + g.map.at.x;
     const bool see_through = g.controlled && g.control.transparent;
     const int clear = g.control.transparent_index;
+    if (g.unscaled) {
+      // Shown column x is screen column x: the row's pixels in their order,
+      // from the first shown one (shown.x0 is at least the image's left).
+      const int from = g.shown.x0 - g.image.left;
+      const int n = std::min(g.shown.x1 - g.shown.x0, length - from);
+      const uint8_t* px = pixels + from;
+      uint32_t* to = out + g.shown.x0;
+      if (see_through) {
+        for (int k = 0; k < n; k++)
+          if (px[k] != clear) to[k] = g.colours[px[k]];
+      } else {
+        for (int k = 0; k < n; k++) to[k] = g.colours[px[k]];
+      }
+      return g.lines >= g.image.height ? GIF_LINES_WHOLE : 0;
+    }
     for (int x = g.shown.x0; x < g.shown.x1; x++) {
       const int i = g.map.column[x] - g.image.left;
       if (i >= length) break;
@@ -489,6 +506,7 @@ int read_gif(FILE* f, PICTURE_FRAME frame, void* self, const char** reason, long
       }
       place_map_in(int(w > 0 ? w : 1), int(h > 0 ? h : 1), target.w, target.h, &g.map);
       g.placed = true;
+      g.unscaled = g.map.column[g.map.at.w - 1] == g.map.at.w - 1;
       const SHOWN all{0, g.map.at.w, 0, g.map.at.h};
       fill_shown(screen_block(&pics.canvas), g.map, all, TRANSPARENT);
     }
