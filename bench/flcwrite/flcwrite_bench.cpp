@@ -8,7 +8,7 @@
 //                      other in byte-oriented deltas, type 12; ratio)
 //   delta_same/CLIP    the word delta coder on two identical frames
 //   delta_sprite/CLIP  the same with a 48 x 48 block moved by 3 pixels
-//   delta_bytes_*      the same two for the byte delta coder
+//   delta/bytes_*      the same two for the byte delta coder
 //   memcmp/CLIP        memcmp of the two pictures, the yardstick
 //   celbuild_flc/N     celbuild --flc over N PNG frames of testsrc at
 //                      640 x 360, as a process, real time
