@@ -5,8 +5,8 @@
 // only when whole (as the FLI writer does).
 //
 // Every frame's pixels are the smallest of: a word-oriented line delta
-// (type 7; of no lines when nothing changed), a byte-run picture (15) and
-// a black frame (13). Raw copies (16) are not written: GStreamer's decoder
+// (type 7; of no lines when nothing changed), a byte-oriented line delta
+// (12), a byte-run picture (15) and a black frame (13). Raw copies (16) are not written: GStreamer's decoder
 // shows them wrong and FFmpeg's leaves them alone at widths that are not a
 // multiple of 4, and byte runs are at most one byte in 127 (and two a
 // line) longer. Colours go as the runs of entries that changed (type 4).
@@ -26,6 +26,7 @@ enum {
 enum {
   FLC_CK_COLOR_256 = 4,
   FLC_CK_DELTA = 7,
+  FLC_CK_BYTE_DELTA = 12,
   FLC_CK_BLACK = 13,
   FLC_CK_BYTE_RUN = 15,
 };
@@ -48,6 +49,12 @@ size_t flc_comp_frame(uint8_t* out, uint8_t* scratch, const uint8_t* prev, const
 // (which FFmpeg and GStreamer do not decode as written: a frame such a line
 // is in goes by another chunk). Lines that hold still are not described.
 uint8_t* flc_delta(const uint8_t* prev, const uint8_t* cur, int w, int h, uint8_t* out, size_t limit);
+
+// The byte-oriented line delta's payload (first line, line count, then
+// each line from the first changed to the last); null when nothing
+// changed, when it would pass `limit` bytes, or when a line would take
+// more than 255 packets.
+uint8_t* flc_byte_delta(const uint8_t* prev, const uint8_t* cur, int w, int h, uint8_t* out, size_t limit);
 
 // The colour chunk's payload of the entries of cmap that differ from prev
 // (prev null: all of them); returns its end (out + 2 when none changed).

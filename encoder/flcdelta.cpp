@@ -1,5 +1,8 @@
-// FLC frame records: the colour chunk of changed entries, the
-// word-oriented line delta, and the choice of the smallest pixel chunk.
+// FLC frame records: the colour chunk of changed entries, the word- and
+// byte-oriented line deltas, and the choice of the smallest pixel chunk.
+// The byte delta wins where changes are short or fall between words (a
+// moved block's edges, scattered pixels, dithered patterns), the word
+// delta where they come in runs of equal pairs.
 #include <algorithm>
 #include <cstring>
 
@@ -139,6 +142,79 @@ uint8_t* delta_row(const uint8_t* a, const uint8_t* b, int w, uint8_t* out) {
   return p;
 }
 
+// Whether the run of r bytes at x costs less as a packet of its own than
+// as r bytes of a literal. The run's packet is `base` bytes more than the
+// literal's share of a header (1 at a packet's start, 3 inside a literal,
+// which must end for it), and where changes go on after it a new packet's
+// two header bytes, which a literal would have saved by taking along the
+// one unchanged byte (g) between.
+inline bool run_pays(const uint8_t* a, const uint8_t* b, int x, int r, int base, int w) {
+  const int j = x + r;
+  const int n = std::min(2, w - j);
+  const int g = n > 0 ? scan::bcompare(a + j, b + j, n) : 0;
+  if (g == n) return r > base;  // the row ends, or two unchanged bytes
+  return r + g > base + 2;
+}
+
+// Byte-oriented packets for one changed row: a packet-count byte, then for
+// each packet a skip byte and a count (literal bytes, or the negated
+// length of a run of one byte). A single unchanged byte between changes
+// goes into the literal around it; a literal
+// ends before a run that costs less as a packet of its own (three bytes,
+// and the next packet's header when changes go on after it); a run takes
+// the unchanged bytes of its value after it. Skips longer than a byte holds go
+// on by a literal of the one unchanged byte there. Null when the row would
+// take more packets than its count byte holds.
+uint8_t* byte_delta_row(const uint8_t* a, const uint8_t* b, int w, uint8_t* out) {
+  uint8_t* const count_at = out++;
+  int packets = 0, at = 0;
+  for (;;) {
+    const int x = at + scan::bcompare(a + at, b + at, w - at);
+    if (x >= w) break;
+    while (x - at > 255) {
+      out[0] = 255;
+      out[1] = 1;
+      out[2] = b[at + 255];
+      out += 3;
+      at += 256;
+      ++packets;
+    }
+    if (packets >= 255) return nullptr;
+    *out++ = uint8_t(x - at);
+    const int room = std::min(w - x, 127);
+    const int r = scan::bsame(b + x, room);
+    if (run_pays(a, b, x, r, 1, w)) {
+      out[0] = uint8_t(-r);
+      out[1] = b[x];
+      out += 2;
+      at = x + r;
+    } else {
+      int n = 1;
+      while (n < room) {
+        const int i = x + n;
+        if (a[i] == b[i]) {
+          // One unchanged byte costs less than ending here; two cost as
+          // much, and ending leaves the next packet free to be a run.
+          if (n + 1 >= room || i + 1 >= w || a[i + 1] == b[i + 1]) break;
+          n += 1;
+          continue;
+        }
+        if (i + 3 < w && b[i] == b[i + 1] && b[i] == b[i + 2] && b[i] == b[i + 3] &&
+            run_pays(a, b, i, scan::bsame(b + i, std::min(w - i, 127)), 3, w))
+          break;
+        ++n;
+      }
+      *out++ = uint8_t(n);
+      std::memcpy(out, b + x, size_t(n));
+      out += n;
+      at = x + n;
+    }
+    ++packets;
+  }
+  *count_at = uint8_t(packets);
+  return out;
+}
+
 }  // namespace
 
 size_t flc_frame_bound(int w, int h) {
@@ -209,6 +285,31 @@ uint8_t* flc_delta(const uint8_t* prev, const uint8_t* cur, int w, int h, uint8_
   return pad(out, p);
 }
 
+uint8_t* flc_byte_delta(const uint8_t* prev, const uint8_t* cur, int w, int h, uint8_t* out, size_t limit) {
+  const size_t bpr = size_t(w);
+  int top = 0, bottom = h;
+  constexpr int kRows = 8;
+  while (top + kRows <= h && std::memcmp(prev + bpr * size_t(top), cur + bpr * size_t(top), bpr * kRows) == 0)
+    top += kRows;
+  while (top < h && std::memcmp(prev + bpr * size_t(top), cur + bpr * size_t(top), bpr) == 0) ++top;
+  if (top == h) return nullptr;
+  while (std::memcmp(prev + bpr * size_t(bottom - 1), cur + bpr * size_t(bottom - 1), bpr) == 0) --bottom;
+  put16(out, uint16_t(top));
+  put16(out + 2, uint16_t(bottom - top));
+  uint8_t* p = out + 4;
+  for (int y = top; y < bottom; y++) {
+    const uint8_t* a = prev + bpr * size_t(y);
+    const uint8_t* b = cur + bpr * size_t(y);
+    if (std::memcmp(a, b, bpr) == 0) {
+      *p++ = 0;
+      continue;
+    }
+    p = byte_delta_row(a, b, w, p);
+    if (!p || size_t(p - out) > limit) return nullptr;
+  }
+  return pad(out, p);
+}
+
 size_t flc_comp_frame(uint8_t* out, uint8_t* scratch, const uint8_t* prev, const uint8_t* prev_cmap,
                       const uint8_t* cur, const uint8_t* cmap, int w, int h) {
   std::memset(out, 0, kFrameHead);
@@ -249,27 +350,34 @@ size_t flc_comp_frame(uint8_t* out, uint8_t* scratch, const uint8_t* prev, const
     // byte runs are never longer than a copy by more than one byte in 127
     // and two a line.
     const size_t brun_cap = size_t(h) * (size_t(w) + size_t(w) / 127 + 2);
+    // Each candidate goes into whichever of data and scratch does not hold
+    // the best so far.
     size_t best = brun_cap + 2;
-    int kind = FLC_CK_BYTE_RUN;
-    uint8_t* delta_end = prev ? flc_delta(prev, cur, w, h, scratch, best) : nullptr;
-    size_t delta_len = delta_end ? size_t(delta_end - scratch) : 0;
+    int kind = 0;
+    uint8_t* best_at = nullptr;
+    auto other = [&] { return best_at == data ? scratch : data; };
+    auto take = [&](uint8_t* at, uint8_t* e, int k) {
+      if (e && (!best_at || size_t(e - at) < best)) {
+        best = size_t(e - at);
+        best_at = at;
+        kind = k;
+      }
+    };
+    if (prev) {
+      uint8_t* at = other();
+      take(at, flc_delta(prev, cur, w, h, at, best), FLC_CK_DELTA);
+      at = other();
+      take(at, flc_byte_delta(prev, cur, w, h, at, best_at ? best - 1 : best), FLC_CK_BYTE_DELTA);
+    }
     // No byte-run picture is shorter than a byte and a packet a line.
     const size_t brun_floor = size_t(h) * (1 + 2 * ((size_t(w) + 126) / 127));
-    if (delta_end && delta_len < best) {
-      best = delta_len;
-      kind = FLC_CK_DELTA;
-    }
-    if (!(kind == FLC_CK_DELTA && delta_len <= brun_floor)) {
-      uint8_t* q = data;
+    if (!best_at || best > brun_floor) {
+      uint8_t* const at = other();
+      uint8_t* q = at;
       for (int y = 0; y < h; y++) q = brun_comp_line(cur + size_t(w) * size_t(y), q, w);
-      q = pad(data, q);
-      const size_t brun_len = size_t(q - data);
-      if (brun_len < best || kind != FLC_CK_DELTA) {
-        best = brun_len;
-        kind = FLC_CK_BYTE_RUN;
-      }
+      take(at, pad(at, q), FLC_CK_BYTE_RUN);
     }
-    if (kind == FLC_CK_DELTA) std::memcpy(data, scratch, best);
+    if (best_at != data) std::memcpy(data, best_at, best);
     chunk_head(chunk, kChunkHead + best, kind);
     end = data + best;
     ++chunks;

@@ -26,6 +26,11 @@ int flc_view_seek(long pos) { return jseek(flc.handle, pos, 0) != -1; }
 const uint8_t* flc_view_pixels() { return flc.picture; }
 const uint8_t* flc_view_cmap8() { return flc.cmap8; }
 
+void flc_view_decode(const uint8_t* record, uint32_t size) {
+  FLC_PICTURE pic{flc.picture, flc.head.width, flc.head.height, flc.cmap, 0, 0, flc.scratch, flc.cmap8};
+  decode_flc_frame(record, size, &pic);
+}
+
 int flc_view_first() {
   std::memset(flc.picture, 0, size_t(flc.head.width) * flc.head.height);
   std::memset(flc.cmap, 0, sizeof flc.cmap);

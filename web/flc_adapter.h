@@ -21,6 +21,10 @@ long flc_view_tell();
 int flc_view_seek(long pos);
 const uint8_t* flc_view_pixels();  // width * height bytes
 const uint8_t* flc_view_cmap8();   // 768 bytes of 8-bit levels, as the file gives them
+// Decodes a frame record held in memory into the picture, as the next
+// frame read from the file is (for the benchmark page, which times the
+// decoding apart from the reading).
+void flc_view_decode(const uint8_t* record, uint32_t size);
 // Clears the picture and colours to 0 and reads frame 1 again.
 int flc_view_first();
 void flc_view_close();

@@ -15,6 +15,14 @@
 //   flic_width(), flic_height(), flic_frames(), flic_speed() (FLI: 1/70 s
 //   ticks; FLC: milliseconds; GIF: 0), flic_message(), flic_close()
 //
+// For the benchmark page, which times the decoding as the native
+// benchmarks do, from records already in memory:
+//   flic_room(size)   size bytes of memory the page may fill (the last
+//                     ones asked for; freed by flic_close), null when none
+//   flic_decode(record, size)
+//                     decodes an FLI or FLC frame record there into the
+//                     picture, as if read next from the file
+//
 // Every frame is decoded by the library's readers, each bounded in time
 // and memory by its frame record.
 #include <cstdint>
@@ -57,6 +65,8 @@ struct PLAYER {
   // RGBA of the picture
   uint8_t* rgba;
   size_t rgba_bytes;
+  // the benchmark page's records
+  uint8_t* room;
 };
 PLAYER player;
 
@@ -67,6 +77,7 @@ void close_all() {
   if (player.kind == FLIC_FLC) flc_view_close();
   if (player.kind == FLIC_GIF) gif_picture_free(&player.gif);
   std::free(player.rgba);
+  std::free(player.room);
   std::memset(&player, 0, sizeof player);
 }
 
@@ -223,3 +234,22 @@ FLIC_EXPORT(flic_speed) int flic_speed() { return player.speed; }
 FLIC_EXPORT(flic_frame) int flic_frame() { return player.frame; }
 FLIC_EXPORT(flic_message) const char* flic_message() { return host_message(); }
 FLIC_EXPORT(flic_close) void flic_close() { close_all(); }
+
+FLIC_EXPORT(flic_room) uint8_t* flic_room(uint32_t size) {
+  std::free(player.room);
+  player.room = static_cast<uint8_t*>(std::malloc(size ? size : 1));
+  return player.room;
+}
+
+FLIC_EXPORT(flic_decode) void flic_decode(const uint8_t* record, uint32_t size) {
+  if (player.kind == FLIC_FLI) {
+    // The reader's own checks of the record's header (read_fli_frame's).
+    if (size < FLI_FRAME_SIZE || get16(record + 4) != FLI_FRAME_MAGIC || get32(record) != size ||
+        size >= FLI_COMP_BUF)
+      return;
+    VIDEO_FORM form{0, 0, 320, 200, 320, player.fli_pixels, player.fli_cmap, 0};
+    decode_fli_frame(&form, record, 0);
+  } else if (player.kind == FLIC_FLC) {
+    flc_view_decode(record, size);
+  }
+}

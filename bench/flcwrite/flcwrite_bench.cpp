@@ -8,6 +8,7 @@
 //                      other in byte-oriented deltas, type 12; ratio)
 //   delta_same/CLIP    the word delta coder on two identical frames
 //   delta_sprite/CLIP  the same with a 48 x 48 block moved by 3 pixels
+//   delta/bytes_*      the same two for the byte delta coder
 //   memcmp/CLIP        memcmp of the two pictures, the yardstick
 //   celbuild_flc/N     celbuild --flc over N PNG frames of testsrc at
 //                      640 x 360, as a process, real time
@@ -191,7 +192,7 @@ void BM_Size(benchmark::State& state, size_t k) {
   state.counters["ratio"] = double(ours) / double(theirs);
 }
 
-void BM_Delta(benchmark::State& state, size_t k, bool sprite) {
+void BM_Delta(benchmark::State& state, size_t k, bool sprite, bool bytes = false) {
   if (k >= clips().size()) return state.SkipWithError("clip not made (ffmpeg missing)");
   const Clip& c = clips()[k];
   const Bytes& a = c.frames[0];
@@ -206,7 +207,8 @@ void BM_Delta(benchmark::State& state, size_t k, bool sprite) {
   }
   Bytes out(flc_frame_bound(c.w, c.h));
   for (auto _ : state) {
-    uint8_t* end = flc_delta(a.data(), b.data(), c.w, c.h, out.data(), out.size());
+    uint8_t* end = bytes ? flc_byte_delta(a.data(), b.data(), c.w, c.h, out.data(), out.size())
+                         : flc_delta(a.data(), b.data(), c.w, c.h, out.data(), out.size());
     benchmark::DoNotOptimize(end);
   }
 }
@@ -255,9 +257,13 @@ BENCHMARK_CAPTURE(BM_Size, testsrc2_1280x720, 1)->Iterations(1)->Unit(benchmark:
 BENCHMARK_CAPTURE(BM_Size, photo_640x360, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Delta, same_testsrc_640x360, 0, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Delta, sprite_testsrc_640x360, 0, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Delta, bytes_same_testsrc_640x360, 0, false, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Delta, bytes_sprite_testsrc_640x360, 0, true, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Memcmp, testsrc_640x360, 0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Delta, same_testsrc2_1280x720, 1, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Delta, sprite_testsrc2_1280x720, 1, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Delta, bytes_same_testsrc2_1280x720, 1, false, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Delta, bytes_sprite_testsrc2_1280x720, 1, true, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Memcmp, testsrc2_1280x720, 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CelbuildFlc)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MagickGif)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -3,10 +3,13 @@
 //   node bench/web/run.mjs BUILD FILE.FLI|FILE.FLC ...
 //
 // For each file: the native figure from bench_decode's file_fli or
-// bench_flc's file_flc (one frame decoded, going round the animation), and
-// the same in headless Chromium from BUILD/web/bench.html (the compiled
-// readers, called from JavaScript a frame at a time, also going round).
-// Both in microseconds a frame, with their ratio. Then each file played
+// bench_flc's file_flc (one frame decoded from its record in memory, going
+// round the animation), and the same in headless Chromium from
+// BUILD/web/bench.html (the compiled readers, called from JavaScript a
+// record at a time, the records copied into their memory first, also going
+// round). Both in microseconds a frame, with their ratio; then what the
+// player does for each frame in Chromium, the record read through the
+// file layer out of the page's bytes and decoded. Then each file played
 // for 3 s in the element: how late after its due time each frame reached
 // the canvas (a frame is drawn at the display refresh after its time).
 // The player is built first into BUILD/web (scripts/web).
@@ -43,19 +46,21 @@ const browser = await launch(profile);
 try {
   const page = await browser.newPage();
   await page.goto("file://" + path.resolve(build, "web", "bench.html"));
-  console.log("file                          size        native us   chromium us   ratio");
+  console.log("file                          size        native us   chromium us   ratio   read+decode us");
   for (const file of files) {
     const n = native(file);
-    const r = await page.evaluate(async (b64) => {
+    const b64 = readFileSync(file).toString("base64");
+    const [r, whole] = await page.evaluate(async (b64) => {
       const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
-      return window.timeFrames(bytes);
-    }, readFileSync(file).toString("base64"));
-    if (r.error) {
-      console.log(`${path.basename(file)}: ${r.error}`);
+      return [await window.timeDecoding(bytes), await window.timeFrames(bytes)];
+    }, b64);
+    if (r.error || whole.error) {
+      console.log(`${path.basename(file)}: ${r.error || whole.error}`);
       continue;
     }
     console.log(`${path.basename(file).padEnd(28)}  ${`${r.width}x${r.height}`.padEnd(10)}` +
-      `${n.toFixed(1).padStart(10)}  ${r.us.toFixed(1).padStart(12)}  ${(r.us / n).toFixed(2).padStart(6)}`);
+      `${n.toFixed(2).padStart(10)}  ${r.us.toFixed(2).padStart(12)}  ${(r.us / n).toFixed(2).padStart(6)}` +
+      `  ${whole.us.toFixed(2).padStart(15)}`);
   }
   console.log("\nfile                          frame ms   frames shown   late ms: mean   worst");
   for (const file of files) {

@@ -46,7 +46,9 @@ uint32_t rnd(uint32_t* s) {
 // The scenes, one after another: a pattern; the same again; one pixel
 // changed (the last of the last row); only colours changed (two runs of
 // entries, or one); a block moved; both end pixels of every row changed;
-// every pixel changed; all black; the pattern again.
+// every pixel changed; all black; the pattern again; pairs of pixels at
+// odd places 300 apart on every row (byte deltas, with skips longer than a
+// byte holds on wide rows).
 std::vector<Picture> scenes(int w, int h, bool one_run = false) {
   std::vector<Picture> out;
   uint32_t seed = uint32_t(w * 7919 + h);
@@ -79,6 +81,13 @@ std::vector<Picture> scenes(int w, int h, bool one_run = false) {
   std::fill(p.pixels.begin(), p.pixels.end(), 0);
   out.push_back(p);
   out.push_back(first);
+  p = first;
+  for (int y = 0; y < h; y++)
+    for (int x = 1, k = 0; x < w; x += 300, k++) {
+      p.pixels[size_t(y) * w + size_t(x)] = uint8_t(230 + k % 5);
+      if (x + 1 < w) p.pixels[size_t(y) * w + size_t(x + 1)] = uint8_t(240 + y % 3);
+    }
+  out.push_back(p);
   return out;
 }
 
@@ -351,13 +360,16 @@ TEST(FlcChunks, EachChangeTakesTheSmallestChunk) {
       {"first frame: all colours and byte runs", 320, 200, 0, {4, 15}},
       {"nothing changed: a delta of no lines", 320, 200, 1, {7}},
       {"one pixel: a word delta", 320, 200, 2, {7}},
+      {"one pixel at the end of a short row: a byte delta", 17, 9, 2, {12}},
       {"colours only", 320, 200, 3, {4}},
-      {"a block moved", 320, 200, 4, {7}},
-      {"both ends of odd rows", 17, 9, 5, {7}},
+      {"a block moved: a byte delta", 320, 200, 4, {12}},
+      {"both ends of odd rows: a byte delta", 17, 9, 5, {12}},
+      {"pixel pairs at odd places: a byte delta", 2049, 3, 9, {12}},
+      {"pixel pairs far apart in one row: a byte delta", 4096, 1, 9, {12}},
       {"noise: byte runs", 320, 200, 6, {15}},
       {"noise, odd width: byte runs", 17, 9, 6, {15}},
       {"all black", 320, 200, 7, {13}},
-      {"one pixel of a single column: byte runs", 1, 7, 2, {15}},
+      {"one pixel of a single column: a byte delta", 1, 7, 2, {12}},
   };
   SCRATCH_DIR scratch("flcchunks");
   for (const Case& c : cases) {

@@ -358,6 +358,42 @@ describe("a page that embeds the element with one line", () => {
   });
 });
 
+describe("the benchmark page", () => {
+  // The benchmark times frame records decoded from memory beside the
+  // native decoder's: they must be the frames the player reads.
+  for (const name of ["chunks.fli", "s640.flc"]) {
+    test(`decodes from records in memory the frames the player reads (${name})`, async () => {
+      const bench = await browser.newPage();
+      try {
+        await bench.goto("file://" + path.join(env.web, "bench.html"));
+        const r = await bench.evaluate(async (b64) => {
+          const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+          const Decoder = customElements.get("flic-player").Decoder;
+          const read = await Decoder.create(), held = await Decoder.create();
+          if (!read.open(bytes) || !held.open(bytes)) return { error: read.message() };
+          const h = window.holdRecords(held, bytes);
+          if (h.error) return h;
+          const w = read.x.flic_width(), ht = read.x.flic_height();
+          const same = () => {
+            const a = read.rgba(w, ht), b = held.rgba(w, ht);
+            return a.length === b.length && a.every((v, i) => v === b[i]);
+          };
+          for (let k = 1; k < h.placed.length; k++) {
+            if (!read.x.flic_next()) return { error: `frame ${k + 1}: ${read.message()}` };
+            held.x.flic_decode(...h.placed[k]);
+            if (!same()) return { error: `record ${k + 1} of ${h.placed.length} decodes differently` };
+          }
+          return { records: h.placed.length };
+        }, readFileSync(fixture(name)).toString("base64"));
+        assert.equal(r.error, undefined);
+        assert.equal(r.records, readFileSync(fixture(name)).readUInt16LE(6) + 1);
+      } finally {
+        await bench.close();
+      }
+    });
+  }
+});
+
 describe("size", () => {
   test("the page, its script and the WebAssembly in it take at most 250 KB", () => {
     const bytes = ["index.html", "flic-player.js"].map((f) => statSync(path.join(env.web, f)).size);
