@@ -721,22 +721,32 @@ double psnr6(const std::vector<Bytes>& source6, const std::vector<Bytes>& shown6
   return mse > 0 ? 10 * std::log10(63.0 * 63.0 / mse) : 99;
 }
 
-TEST(PicturePalette, AReducedPaletteIsAtLeastAsCloseAsImageMagicks) {
-  if (!have_tool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
-  SCRATCH_DIR dir("picture");
+// `count` 320 x 200 frames made by `make`, written as p0.png, p1.png, ...
+// and listed in FRAMES.LST; their colours at 6 bits are returned, the names
+// one after another (each after a blank) go to `names`.
+std::vector<Bytes> write_png_frames(const SCRATCH_DIR& dir, int count, Bytes (*make)(int),
+                                    std::string* names = nullptr) {
   std::vector<Bytes> source6;
-  std::string list, names;
-  for (int f = 0; f < 6; f++) {
-    const Bytes rgb = photo_like(f);
+  std::string list;
+  for (int f = 0; f < count; f++) {
+    const Bytes rgb = make(f);
     const std::string name = "p" + std::to_string(f) + ".png";
-    ASSERT_TRUE(write_bytes(dir / name, rgb_png(rgb, 320, 200)));
+    EXPECT_TRUE(write_bytes(dir / name, rgb_png(rgb, 320, 200))) << name;
     list += name + "\n";
-    names += " " + name;
+    if (names) *names += " " + name;
     Bytes six = rgb;
     for (auto& v : six) v >>= 2;
     source6.push_back(std::move(six));
   }
   write_text(dir / "FRAMES.LST", list);
+  return source6;
+}
+
+TEST(PicturePalette, AReducedPaletteIsAtLeastAsCloseAsImageMagicks) {
+  if (!have_tool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+  SCRATCH_DIR dir("picture");
+  std::string names;
+  const std::vector<Bytes> source6 = write_png_frames(dir, 6, photo_like, &names);
   CONVERTED r = convert(dir.path, {"FRAMES.LST", "OUT"}, "OUT.fli");
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(r.decode_error, "");
@@ -771,18 +781,7 @@ Bytes flat_blocks(int f) {
 TEST(PicturePalette, EveryPixelShowsANearestColourOfTheReducedPalette) {
   for (Bytes (*make)(int) : {photo_like, flat_blocks}) {
     SCRATCH_DIR dir("picture");
-    std::vector<Bytes> source6;
-    std::string list;
-    for (int f = 0; f < 2; f++) {
-      const Bytes rgb = make(f);
-      const std::string name = "p" + std::to_string(f) + ".png";
-      ASSERT_TRUE(write_bytes(dir / name, rgb_png(rgb, 320, 200)));
-      list += name + "\n";
-      Bytes six = rgb;
-      for (auto& v : six) v >>= 2;
-      source6.push_back(std::move(six));
-    }
-    write_text(dir / "FRAMES.LST", list);
+    const std::vector<Bytes> source6 = write_png_frames(dir, 2, make);
     CONVERTED r = convert(dir.path, {"FRAMES.LST", "OUT"}, "OUT.fli");
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(r.frames.size(), source6.size());
