@@ -21,19 +21,6 @@
 
 namespace {
 
-// Flat quarters of four colours round a middle box of its own and a frame
-// of colour 250, the same every frame: the window can be read whenever it
-// is shot.
-void quarters(int, int w, int h, uint8_t* p) {
-  for (int y = 0; y < h; y++)
-    for (int x = 0; x < w; x++) {
-      uint8_t v = uint8_t(1 + (x * 2 / w) + 2 * (y * 2 / h));
-      if (x > w / 3 && x < w * 2 / 3 && y > h / 3 && y < h * 2 / 3) v = 100;
-      if (x == 0 || y == 0 || x == w - 1 || y == h - 1) v = 250;
-      p[size_t(y) * w + x] = v;
-    }
-}
-
 FlcBytes fixture(int w, int h, int frames) {
   FlcLayout l;
   l.w = w;
@@ -42,7 +29,7 @@ FlcBytes fixture(int w, int h, int frames) {
   uint8_t cmap[768];
   for (int i = 0; i < 768; i++) cmap[i] = uint8_t(i * 53 + i / 3 * 17);
   cmap[0] = cmap[1] = cmap[2] = 0;
-  return flc_animation(l, frames, {FLCW_BYTE_RUN, FLCW_DELTA_FLC}, quarters, cmap);
+  return flc_animation(l, frames, {FLCW_BYTE_RUN, FLCW_DELTA_FLC}, flat_areas<2, 2>, cmap);
 }
 
 class BigWindow : public Window {

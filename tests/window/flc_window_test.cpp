@@ -19,19 +19,6 @@
 
 namespace {
 
-// The same picture every frame, flat areas of a few colours round a
-// middle of its own and a frame of colour 250: the window can be read
-// whenever it is shot.
-void still_picture(int, int w, int h, uint8_t* p) {
-  for (int y = 0; y < h; y++)
-    for (int x = 0; x < w; x++) {
-      uint8_t v = uint8_t(1 + (x * 4 / w) + 4 * (y * 3 / h));
-      if (x > w / 3 && x < w * 2 / 3 && y > h / 3 && y < h * 2 / 3) v = 100;
-      if (x == 0 || y == 0 || x == w - 1 || y == h - 1) v = 250;
-      p[size_t(y) * w + x] = v;
-    }
-}
-
 struct SizedCase {
   const char* name;
   const char* file;  // what is written: an .FLC of w x h, or a GIF by ImageMagick
@@ -51,7 +38,7 @@ class SizedWindow : public Window, public ::testing::WithParamInterface<SizedCas
       uint8_t cmap[768];
       for (int i = 0; i < 768; i++) cmap[i] = uint8_t(i * 53 + i / 3 * 17);
       cmap[0] = cmap[1] = cmap[2] = 0;
-      return write_bytes(dir / c.file, flc_animation(l, 3, {FLCW_BYTE_RUN, FLCW_DELTA_FLC}, still_picture, cmap));
+      return write_bytes(dir / c.file, flc_animation(l, 3, {FLCW_BYTE_RUN, FLCW_DELTA_FLC}, flat_areas<4, 3>, cmap));
     }
     if (!have("convert")) return false;
     // Four flat colours, a disc and a frame: a GIF of a few colours.

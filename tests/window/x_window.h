@@ -133,6 +133,20 @@ int channel_diff(uint32_t a, uint32_t b) {
   return worst;
 }
 
+// The same picture every frame, for an FLC fixture: COLS x ROWS flat areas
+// of colours 1 and up round a middle box of colour 100, and a frame of
+// colour 250, so that the window can be read whenever it is shot.
+template <int COLS, int ROWS>
+void flat_areas(int, int w, int h, uint8_t* p) {
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      uint8_t v = uint8_t(1 + (x * COLS / w) + COLS * (y * ROWS / h));
+      if (x > w / 3 && x < w * 2 / 3 && y > h / 3 && y < h * 2 / 3) v = 100;
+      if (x == 0 || y == 0 || x == w - 1 || y == h - 1) v = 250;
+      p[size_t(y) * w + x] = v;
+    }
+}
+
 // Where a window is and how large, as the X server has it.
 struct GEOMETRY {
   int x = -1, y = -1, w = -1, h = -1;
