@@ -87,10 +87,7 @@ FLC_RUN flc;
 
 // 6-bit levels as the player's window shows them.
 void widen(const uint8_t* six, uint8_t* eight) {
-  for (int i = 0; i < 768; i++) {
-    const unsigned v = six[i] & 63u;
-    eight[i] = uint8_t(v << 2 | v >> 4);
-  }
+  for (int i = 0; i < 768; i++) eight[i] = widen_level(six[i]);
 }
 
 // "WxH" with each side 1 to 4096.

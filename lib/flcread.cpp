@@ -44,7 +44,7 @@ int decode_colours(ChunkReader in, FLC_PICTURE* pic, int shift) {
       if (shift != 0)
         run_copy(out8, rgb, size_t(count) * 3);
       else
-        for (unsigned k = 0; k < count * 3; k++) out8[k] = uint8_t(((rgb[k] & 63) << 2) | ((rgb[k] & 63) >> 4));
+        for (unsigned k = 0; k < count * 3; k++) out8[k] = widen_level(rgb[k]);
     }
     if (pic->cmap_first == pic->cmap_end) {
       pic->cmap_first = int(index);

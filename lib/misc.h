@@ -10,6 +10,13 @@ inline int lower_case(int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; 
 // True when s ends with suffix, letter case aside.
 bool ends_with_nocase(const char* s, const char* suffix);
 
+// A 6-bit colour level (its low six bits) at 8 bits a channel, as the
+// display shows it: (v << 2) | (v >> 4), so 0 stays 0 and 63 becomes 255.
+inline uint8_t widen_level(unsigned v) {
+  v &= 63;
+  return uint8_t((v << 2) | (v >> 4));
+}
+
 struct VIDEO_FORM {
   int16_t x, y;
   uint16_t w, h;

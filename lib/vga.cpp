@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "lib/jfile.h"
+#include "lib/misc.h"
 #include "lib/peekpoke.h"
 #include "platform/machine.h"
 
@@ -41,9 +42,7 @@ void jset_colors(int start, int count, const uint8_t* rgb) {
     // A DAC switched to 8 bits takes the same colours at 8 bits a channel.
     for (int i = 0; i < count; ++i) {
       const uint8_t* c = rgb + i * 3;
-      const uint8_t wide[3] = {uint8_t(((c[0] & 63) << 2) | ((c[0] & 63) >> 4)),
-                               uint8_t(((c[1] & 63) << 2) | ((c[1] & 63) >> 4)),
-                               uint8_t(((c[2] & 63) << 2) | ((c[2] & 63) >> 4))};
+      const uint8_t wide[3] = {widen_level(c[0]), widen_level(c[1]), widen_level(c[2])};
       load_register((start + i) & 255, wide);
     }
     return;

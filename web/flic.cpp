@@ -215,10 +215,7 @@ FLIC_EXPORT(flic_rgba) uint8_t* flic_rgba() {
     const uint8_t* cmap = player.kind == FLIC_FLI ? player.fli_cmap : player.gif.cmap;
     for (int i = 0; i < 256; i++) {
       uint32_t rgb = 0xFF000000u;
-      for (int c = 0; c < 3; c++) {
-        const unsigned v = cmap[i * 3 + c] & 63;
-        rgb |= uint32_t((v << 2) | (v >> 4)) << (8 * c);
-      }
+      for (int c = 0; c < 3; c++) rgb |= uint32_t(widen_level(cmap[i * 3 + c])) << (8 * c);
       colour[i] = rgb;
     }
   }

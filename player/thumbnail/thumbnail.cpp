@@ -8,16 +8,12 @@
 #include <cstring>
 #include <vector>
 
+#include "lib/misc.h"
 #include "player/thumbnail/still.h"
 
 namespace {
 
 enum { SCREEN_W = 320, SCREEN_H = 200 };
-
-inline uint8_t level_to_8bit(uint8_t v) {
-  v &= 63;
-  return uint8_t((v << 2) | (v >> 4));
-}
 
 // One output pixel's share of the source pixels along one axis: the
 // source pixels first .. last, with the part of the first and last that is
@@ -145,7 +141,7 @@ void thumbnail_scale(const STILL* still, int w, int h, uint8_t* rgb) {
   std::vector<uint8_t> screen(size_t(SCREEN_W) * SCREEN_H * 3);
   uint8_t table[256][3];
   for (int i = 0; i < 256; i++)
-    for (int c = 0; c < 3; c++) table[i][c] = level_to_8bit(still->cmap[i * 3 + c]);
+    for (int c = 0; c < 3; c++) table[i][c] = widen_level(still->cmap[i * 3 + c]);
   for (size_t i = 0; i < size_t(SCREEN_W) * SCREEN_H; i++) std::memcpy(&screen[i * 3], table[still->pixels[i]], 3);
   if (w > SCREEN_W)
     nearest_scale(screen.data(), w, h, rgb);
